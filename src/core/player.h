@@ -1,0 +1,266 @@
+// The player's state: one container, one running script, one tokenizer, one control stack,
+// one variable table, the answer settings, the fonts and sprites. Every operation of the
+// player is a free function over this record; the machine underneath is reached only
+// through `pc`.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace zev {
+
+// ---------------------------------------------------------------- core
+
+inline constexpr int kAllocationSlots = 1000;
+
+struct Allocation {
+    void* address;
+    uint32_t size;
+};
+
+struct AllocationTable {
+    std::array<Allocation, kAllocationSlots> entries{};
+    int count = 0;
+};
+
+inline constexpr uint32_t kFileHeaderSize = 80;
+inline constexpr uint32_t kBlockHeaderSize = 32;
+inline constexpr uint32_t kDirectoryEntrySize = 40;
+inline constexpr int kMaxStreamingBlocks = 64;
+inline constexpr uint32_t kBlockDataAreaSize = 60000;
+inline constexpr uint32_t kStreamingBufferSize = 62560;
+
+struct ContainerState {
+    std::FILE* file = nullptr;  // open until a whole-file load completes, or until exit
+    bool streamingMode = false;
+    uint8_t* area = nullptr;      // whole file + 0, or directory + 0 + BlockDataArea
+    uint32_t areaSize = 0;        // bytes of the block area that hold loaded data
+    uint8_t* dataArea = nullptr;  // streaming mode: the BlockDataArea
+};
+
+inline constexpr int kGridCells = 4800;
+inline constexpr uint32_t kGridBytes = 4805;
+inline constexpr int kAnswerSlots = 100;
+inline constexpr int kAnswerSlotSize = 127;
+inline constexpr uint32_t kAnswerTableBytes = kAnswerSlots * kAnswerSlotSize;
+
+// ---------------------------------------------------------------- script
+
+enum class TokenKind : uint8_t {
+    None = 0,
+    Delimiter = 1,
+    Name = 2,
+    Number = 3,
+    Keyword = 4,
+    String = 6,
+    Function = 7,
+};
+
+// Keyword codes (tokenCode); 10 and 11 are the end-of-line and end-of-program tokens.
+enum KeywordCode : uint8_t {
+    kPrint = 1, kInput, kIf, kThen, kElse, kFor, kNext, kTo, kGoto,
+    kEndOfLine = 10, kEndOfProgram = 11,
+    kGosub = 12, kReturn, kEnd, kAnd, kOr, kXor, kNot, kStep, kCls, kData, kRead, kReset,
+    kTest, kNctest, kTgroup, kNctgroup, kColor, kFont, kMap, kAsk, kShow, kSet, kChain,
+    kBlink, kOn, kAt, kUsing, kEnter, kDelimiter, kDelay,
+};
+
+inline constexpr uint32_t kTokenTextSize = 10000;
+
+// One decoded token, kept by its start position once the program text no longer changes.
+struct CachedToken {
+    uint32_t end = 0;          // read position behind the token
+    uint32_t textStart = 0;    // where its text lies in the block (names, numbers)
+    uint16_t textLength = 0;
+    TokenKind kind = TokenKind::None;
+    uint8_t code = 0;
+    uint8_t functionIndex = 0;
+    bool colonSeen = false;
+    bool decoded = false;
+    int32_t number = 0;        // Number: its value
+    uint32_t literal = 0;      // String: offset of the text in the block
+    int16_t variableRow = -1;  // Name: the variable's row once it exists
+};
+
+struct Tokenizer {
+    uint8_t* block = nullptr;  // the ScriptBlock; block[blockSize] is 0
+    uint32_t blockSize = 0;
+    uint32_t readPosition = 0;
+    uint32_t tokenStart = 0;
+    uint32_t previousTokenStart = 0;
+    char* tokenText = nullptr;  // kTokenTextSize bytes
+    uint32_t tokenLength = 0;
+    TokenKind tokenKind = TokenKind::None;
+    uint8_t tokenCode = 0;
+    const char* currentLiteral = nullptr;
+    uint8_t functionIndex = 0;
+    bool colonSeen = false;
+    int32_t tokenNumber = 0;       // value of the current Number token
+    CachedToken* current = nullptr;  // cache entry of the current token, when caching
+    std::vector<CachedToken> cache;  // by token start; empty until the label scan is done
+};
+
+inline constexpr int kLabelSlots = 100;
+inline constexpr int kLabelNameSize = 10;
+
+struct Label {
+    char name[kLabelNameSize] = {};
+    uint32_t position = 0;
+};
+
+inline constexpr int kControlFrames = 75;
+
+struct ControlFrame {
+    uint8_t type = 0;  // kFor or kGosub
+    int16_t variable = 0;
+    int32_t limit = 0;
+    int32_t step = 0;
+    uint32_t position = 0;  // for: body start; gosub: return position
+};
+
+struct RunState {
+    uint32_t programStart = 0;
+    std::array<Label, kLabelSlots> labels{};
+    std::array<ControlFrame, kControlFrames> frames{};
+    int frameCount = 0;
+    bool elseAllowed = false;  // not reset between lines or runs
+    int chainResult = 0;
+    uint32_t dataCursor = 0;
+    bool dataPositioned = false;
+};
+
+// ---------------------------------------------------------------- values
+
+enum class ValueKind : uint16_t { None = 0, Number = 1, String = 2 };
+
+struct Value {
+    ValueKind kind = ValueKind::None;
+    union {
+        int32_t number;
+        char* text;  // LiteralText inside the running block, or an OwnedText
+    };
+    Value() : number(0) {}
+    static Value ofNumber(int32_t n) {
+        Value v;
+        v.kind = ValueKind::Number;
+        v.number = n;
+        return v;
+    }
+    static Value ofText(char* t) {
+        Value v;
+        v.kind = ValueKind::String;
+        v.text = t;
+        return v;
+    }
+    bool isNumber() const { return kind == ValueKind::Number; }
+    bool isString() const { return kind == ValueKind::String; }
+};
+
+inline constexpr int kVariableRows = 128;
+
+struct VariableEntry {
+    char name[4] = {};
+    Value value;
+};
+
+struct VariableTable {
+    std::array<VariableEntry, kVariableRows> rows{};
+    int count = 0;
+};
+
+// ---------------------------------------------------------------- interaction
+
+inline constexpr int kKeyStackSize = 128;
+inline constexpr int kEnterKeysSize = 127;
+inline constexpr int kAnswerBufferSize = 128;
+inline constexpr int kMaxFields = 126;
+
+struct InputState {
+    std::array<uint16_t, kKeyStackSize> keyStack{};
+    int keyDepth = 0;
+    bool mouseShown = false;
+};
+
+struct AnswerState {
+    uint8_t exitKey = 0;
+    std::array<uint8_t, kEnterKeysSize> enterKeys{13};  // 13, then up to 125 codes, then 0
+    int32_t answerTimeLimit = 1000000;
+    int16_t answerColour = 15;
+    char answerBuffer[kAnswerBufferSize] = {};
+    char* delimiterSet = nullptr;  // OwnedText, " " at the start of every script
+    int16_t wrongPos = -1;
+    int16_t nearIndex = -1;
+    int16_t definitionNumber = 0;  // read by lan
+    bool foldCase = false;
+    bool inOrder = true;
+    uint8_t blinkStepTicks = 1;
+    std::array<int16_t, kMaxFields + 2> fieldCells{-1};
+    int fieldCount = 0;
+};
+
+// ---------------------------------------------------------------- graphics
+
+inline constexpr int kMaxFonts = 16;
+
+struct FontLibrary {
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    int fontCount = 0;
+    std::array<uint16_t, kMaxFonts> fontOffsets{};
+    bool loaded = false;
+};
+
+struct FontState {
+    uint16_t currentFont = 0;
+    uint16_t cellWidth = 1;
+    uint16_t cellHeight = 1;
+};
+
+struct ColourState {
+    uint16_t textColour = 15;
+    uint16_t backgroundColour = 5;
+};
+
+inline constexpr uint32_t kStarSpriteBytes = 3200;
+
+struct StarSprites {
+    uint8_t* rows = nullptr;  // 640 rows of mask and four plane bytes
+    bool loaded = false;
+};
+
+// ---------------------------------------------------------------- the player
+
+struct Player {
+    explicit Player(Machine& machine) : pc(machine) {}
+
+    Machine& pc;
+    std::string containerPath;
+    std::string dataDir;  // where font.lib and star.lib are read; empty: the current directory
+    bool debugMode = false;
+
+    AllocationTable allocations;
+    ContainerState container;
+    uint8_t* charGrid = nullptr;
+    int16_t cellCount = kGridCells;
+    uint8_t* answerTable = nullptr;
+    bool taskNamed = false;  // TaskName absent until the first task has been found
+    std::string taskName;
+
+    Tokenizer tok;
+    RunState run;
+    VariableTable variables;
+    InputState input;
+    AnswerState answer;
+    FontLibrary fontLibrary;
+    FontState font;
+    ColourState colour;
+    StarSprites stars;
+    uint8_t currentMode = 0;  // entry of the video mode table
+    uint32_t randomState = 1;
+};
+
+}  // namespace zev

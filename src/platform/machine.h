@@ -1,0 +1,108 @@
+// The virtual PC: the one interface through which the player reaches the machine.
+//
+// Each piece of hardware is a module with a narrow interface (memory, files, text console,
+// console input, clock, speaker, BIOS keyboard, INT 33h mouse, BIOS video). The machine knows
+// nothing of scripts. A Host (headless now; a window and a browser later) plugs in underneath:
+// it delivers input and shows the display, and every waiting loop of the player goes through
+// Machine::wait, so a single-threaded host can hand control back while the player waits.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/console_input.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/mouse.h"
+#include "platform/speaker.h"
+#include "platform/video.h"
+
+namespace zev {
+
+class Host;
+class ReplayFeeder;
+struct ReplayScript;
+
+struct MachineConfig {
+    ClockMode clock = ClockMode::Virtual;
+    uint64_t memoryLimit = uint64_t{1} << 30;  // free far heap in bytes
+    bool mousePresent = true;
+    bool rawCp866 = false;       // stdout gets CP866 bytes instead of UTF-8
+    std::string wavPath;         // empty: no recording
+    uint32_t idleEndTicks = 18200;
+    bool idleEnd = true;         // deliver Esc once input has run dry (no user at a keyboard)
+};
+
+// What a waiting loop is waiting for, for one pass.
+enum class WaitKind : uint8_t {
+    NextTick,  // a pass that found nothing to do: until the clock's next tick
+    Retrace,   // until the start of the next vertical retrace (70 per second)
+};
+
+class Machine {
+public:
+    Machine(const MachineConfig& config, Host& host, std::FILE* out);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Takes input from a replay instead of the host; call before the player starts.
+    void attachReplay(ReplayScript script);
+
+    // One pass of a waiting loop. Moves virtual time, or sleeps on the real clock while
+    // letting the host deliver input; then applies replay events that became available.
+    void wait(WaitKind kind);
+    // Waits n milliseconds (beeps, pauses).
+    void waitMillis(uint32_t ms);
+
+    // Cheap enough to call before every script token: asks the host for new input at
+    // most about once a millisecond.
+    void poll() {
+        if (--pollCountdown_ == 0) pollSlow();
+    }
+
+    // BIOS keyboard services (INT 16h functions 0, 1, 2; the Ctrl+Break flag at 0040:0071).
+    uint16_t biosReadKey();            // function 0: waits for a key word
+    bool biosPeekKey(uint16_t& word);  // function 1: the next key word, left in the buffer
+    uint8_t biosShiftFlags() const { return keyboard.shiftFlags(); }
+    bool breakFlag() const { return keyboard.breakFlag(); }
+    void clearBreakFlag() { keyboard.setBreakFlag(false); }
+
+    // INT 33h function 5: presses of a button since the last call and the last press position.
+    MousePresses mousePresses(int button);
+
+    // Port I/O: the speaker gate (0x61), the Hercules ports (0x3B4, 0x3B5, 0x3B8).
+    void out(uint16_t port, uint8_t value);
+    uint8_t in(uint16_t port);
+
+    // Sounds the speaker at hz, waits ms, silences it.
+    void beep(uint32_t hz, uint32_t ms);
+
+    // Flushes the console mirror and finishes the speaker recording. Called once at the end.
+    void shutdown();
+
+    Memory memory;
+    TextConsole console;
+    ConsoleInput consoleInput;
+    Clock clock;
+    Speaker speaker;
+    BiosKeyboard keyboard;
+    MouseDriver mouse;
+    VideoBios video;
+
+private:
+    void pollSlow();
+    void afterTimePassed();
+
+    Host& host_;
+    MachineConfig config_;
+    std::unique_ptr<ReplayFeeder> replay_;
+    uint32_t pollCountdown_ = 1;
+    uint64_t lastHostPollUs_ = 0;
+    uint64_t inputRanDryAtPit_ = 0;
+};
+
+}  // namespace zev

@@ -1,0 +1,42 @@
+// The PC speaker: PIT channel 2 drives it while both gate bits of port 0x61 are set. Every
+// change is time-stamped on the machine's clock so that the whole run can be recorded as a
+// WAV file (44100 Hz, 16-bit mono, a square wave at 1193182 / divisor Hz while a tone sounds).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace zev {
+
+class Clock;
+
+class Speaker {
+public:
+    explicit Speaker(const Clock& clock) : clock_(clock) {}
+    ~Speaker();
+
+    void toneOn(uint32_t hz);  // programs the divisor 1193182 / hz and opens the gate
+    void toneOff();            // closes the gate
+    void setPort61(uint8_t value);
+    uint8_t port61() const { return port61_; }
+    bool sounding() const { return (port61_ & 3) == 3 && divisor_ != 0; }
+    double frequency() const;  // of the tone programmed, in Hz
+
+    // Starts recording to path; the file appears whole at finishRecording (false on failure).
+    bool startRecording(const std::string& path);
+    bool finishRecording();
+
+private:
+    void renderUntil(uint64_t pit);
+
+    const Clock& clock_;
+    uint8_t port61_ = 0;
+    uint16_t divisor_ = 0;
+    std::FILE* wav_ = nullptr;
+    std::string wavPath_, tempPath_;
+    uint64_t renderedSamples_ = 0;
+    double phase_ = 0;
+};
+
+}  // namespace zev
