@@ -185,6 +185,25 @@ struct InputState {
     bool mouseShown = false;
 };
 
+struct Player;
+
+// One answer field of a laid-out text: the font it was drawn with. 128 of them live for the
+// whole run; each '_' a layout registers binds the object of its number.
+class AnswerField {
+public:
+    AnswerField() = default;
+    virtual ~AnswerField() = default;
+    virtual void bindFont(Player& p, uint16_t fontIndex);
+    virtual void makeCurrent(Player& p);
+
+    uint16_t fontIndex = 0;
+    uint16_t fontOffset = 0;
+    uint16_t cellHeight = 1;
+    uint16_t cellWidth = 1;
+};
+
+inline constexpr int kAnswerFields = 128;
+
 struct AnswerState {
     uint8_t exitKey = 0;
     std::array<uint8_t, kEnterKeysSize> enterKeys{13};  // 13, then up to 125 codes, then 0
@@ -198,8 +217,9 @@ struct AnswerState {
     bool foldCase = false;
     bool inOrder = true;
     uint8_t blinkStepTicks = 1;
-    std::array<int16_t, kMaxFields + 2> fieldCells{-1};
+    std::array<int16_t, kAnswerFields> fieldCells{-1};
     int fieldCount = 0;
+    std::array<AnswerField, kAnswerFields> fields{};
 };
 
 // ---------------------------------------------------------------- graphics

@@ -1,0 +1,35 @@
+// Keyboard and mouse: the BIOS keyboard behind a push-back stack, the INT 33h driver, and
+// waitInput, which merges both into one stream of input characters for answering.
+#pragma once
+
+#include <cstdint>
+
+#include "core/player.h"
+
+namespace zev {
+
+void checkBreak(Player& p);
+uint16_t readKey(Player& p);
+int unreadKey(Player& p, uint16_t key);  // the key, or -1 when the stack is full
+bool keyPendingSlow(Player& p);
+// Called before every script token: a few instructions when nothing is pending.
+inline bool keyPending(Player& p) {
+    p.pc.poll();
+    if (p.pc.breakFlag() || p.input.keyDepth > 0 || !p.pc.keyboard.empty())
+        return keyPendingSlow(p);
+    return false;
+}
+uint8_t shiftState(Player& p, uint8_t mask);
+void beep(Player& p, uint32_t hz, uint32_t ms);
+
+// Polls once; 0 when nothing happened.
+uint8_t waitInput(Player& p);
+
+void mouseReset(Player& p);
+void mouseShow(Player& p);
+void mouseHide(Player& p);
+int mouseSetCell(Player& p, int cell);
+int mouseCell(Player& p);
+int mousePressCell(Player& p);  // -2 right press, -1 none, else the cell of the left press
+
+}  // namespace zev
