@@ -40,6 +40,8 @@ struct ContainerState {
     uint8_t* area = nullptr;      // whole file + 0, or directory + 0 + BlockDataArea
     uint32_t areaSize = 0;        // bytes of the block area that hold loaded data
     uint8_t* dataArea = nullptr;  // streaming mode: the BlockDataArea
+    const uint8_t* chunkSource = nullptr;  // read position in the current block's data
+    const uint8_t* chunkEnd = nullptr;     // end of that block's loaded data
 };
 
 inline constexpr int kGridCells = 4800;
