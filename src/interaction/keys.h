@@ -20,6 +20,10 @@ inline bool keyPending(Player& p) {
     return false;
 }
 uint8_t shiftState(Player& p, uint8_t mask);
+// The BIOS tick count as answers and delays compare it: signed 32-bit.
+inline int32_t clockTicks(const Player& p) {
+    return static_cast<int32_t>(p.pc.clock.ticks());
+}
 void beep(Player& p, uint32_t hz, uint32_t ms);
 
 // Polls once; 0 when nothing happened.
