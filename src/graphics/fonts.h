@@ -7,7 +7,17 @@ namespace zev {
 
 struct Player;
 
+inline constexpr uint32_t kMaxFontFileSize = 64000;
+
+// Grid columns and rows one glyph of a font occupies.
+struct CellSize {
+    uint16_t width;
+    uint16_t height;
+};
+
 void loadFontLibrary(Player& p);
+// The cell size of a loaded font: its pixel size rounded up to whole cells.
+CellSize fontCellSize(const Player& p, uint16_t font);
 void selectFont(Player& p, uint16_t n);
 int drawGlyph(Player& p, uint8_t ch, int cell);
 void execFont(Player& p);

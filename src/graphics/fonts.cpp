@@ -1,0 +1,124 @@
+#include "graphics/fonts.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "core/fatal.h"
+#include "core/player.h"
+#include "core/side_files.h"
+#include "core/tracked_memory.h"
+#include "interaction/keys.h"
+#include "values/expression.h"
+
+namespace zev {
+namespace {
+
+constexpr const char* kFontFile = "font.lib";
+constexpr uint16_t kFontMagic = 0x55AA;
+constexpr uint32_t kFontHeaderSize = 8;
+
+uint16_t le16(const uint8_t* at) {
+    return static_cast<uint16_t>(at[0] | (at[1] << 8));
+}
+
+[[noreturn]] void fontError(Player& p, const char* message) {
+    fatalError(p, message, 8, kFontFile);
+}
+
+// Fonts 9 to 16 pixels wide store each row as a little-endian word; in memory the left
+// byte comes first.
+void swapGlyphWords(uint8_t* data, uint32_t length) {
+    for (uint32_t i = 0; i + 1 < length; i += 2) std::swap(data[i], data[i + 1]);
+}
+
+uint32_t readWholeFile(Player& p, std::FILE* f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) {
+        const int error = errno;
+        std::fclose(f);
+        fontError(p, std::strerror(error));
+    }
+    const long length = std::ftell(f);
+    std::rewind(f);
+    if (length > static_cast<long>(kMaxFontFileSize)) {
+        std::fclose(f);
+        fontError(p, "File too long: ");
+    }
+    if (length <= 0) {
+        // Nothing to walk: no record, no magic word.
+        std::fclose(f);
+        fontError(p, "Bad file format: ");
+    }
+    FontLibrary& lib = p.fontLibrary;
+    lib.data = static_cast<uint8_t*>(trackedAlloc(p, static_cast<uint32_t>(length)));
+    lib.size = static_cast<uint32_t>(length);
+    const size_t got = std::fread(lib.data, 1, lib.size, f);
+    const bool failed = std::ferror(f) != 0;
+    const int error = errno;
+    std::fclose(f);
+    if (failed) fontError(p, std::strerror(error));
+    if (got < lib.size) fontError(p, "Strange error read file: ");
+    return lib.size;
+}
+
+void walkRecords(Player& p, uint32_t length) {
+    FontLibrary& lib = p.fontLibrary;
+    uint32_t pos = 0;
+    lib.fontCount = 0;
+    for (;;) {
+        if (length - pos < kFontHeaderSize || le16(lib.data + pos) != kFontMagic)
+            fontError(p, "Bad file format: ");
+        const uint8_t* header = lib.data + pos;
+        const uint32_t glyphData = uint32_t{le16(header + 6)} * 256;
+        // The record must lie inside the file before its glyphs are touched.
+        if (glyphData > length - pos - kFontHeaderSize) fontError(p, "Bad file format: ");
+        if ((le16(header + 2) + 7) / 8 == 2)
+            swapGlyphWords(lib.data + pos + kFontHeaderSize, glyphData);
+        lib.fontOffsets[lib.fontCount++] = static_cast<uint16_t>(pos);
+        pos += kFontHeaderSize + glyphData;
+        if (lib.fontCount == kMaxFonts || pos == length) return;
+    }
+}
+
+}  // namespace
+
+CellSize fontCellSize(const Player& p, uint16_t font) {
+    const uint8_t* record = p.fontLibrary.data + p.fontLibrary.fontOffsets[font];
+    return {static_cast<uint16_t>((le16(record + 2) + 7) / 8),
+            static_cast<uint16_t>((le16(record + 4) + 7) / 8)};
+}
+
+void loadFontLibrary(Player& p) {
+    if (p.fontLibrary.loaded) return;
+    const std::string path = sideFilePath(p, kFontFile);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) fontError(p, "File not found: ");
+    walkRecords(p, readWholeFile(p, f));
+    p.fontLibrary.loaded = true;
+    selectFont(p, 0);
+}
+
+void selectFont(Player& p, uint16_t n) {
+    loadFontLibrary(p);
+    if (n < p.fontLibrary.fontCount) p.font.currentFont = n;
+    const CellSize cells = fontCellSize(p, p.font.currentFont);
+    p.font.cellWidth = cells.width;
+    p.font.cellHeight = cells.height;
+}
+
+int drawGlyph(Player& p, [[maybe_unused]] uint8_t ch, [[maybe_unused]] int cell) {
+    loadFontLibrary(p);
+    mouseHide(p);
+    // The glyph's pixels reach the screen with the VGA model.
+    return fontCellSize(p, p.font.currentFont).width;
+}
+
+void execFont(Player& p) {
+    const int32_t n = evaluateNumber(p);
+    p.pc.console.print("## FONT %d\r\n", static_cast<int16_t>(n));
+    selectFont(p, static_cast<uint16_t>(n));
+}
+
+}  // namespace zev
