@@ -1,0 +1,50 @@
+#include "graphics/screen.h"
+
+#include <array>
+#include <vector>
+
+#include "core/player.h"
+
+namespace zev {
+namespace {
+
+constexpr uint16_t kModeControlPort = 0x3B8;
+constexpr uint16_t kCrtcIndexPort = 0x3B4;
+constexpr uint16_t kCrtcDataPort = 0x3B5;
+constexpr uint8_t kDisplayEnable = 0x08;
+constexpr int kCrtcRegisters = 20;
+
+// 80 x 25 monochrome text.
+constexpr std::array<uint8_t, kCrtcRegisters> kHerculesTextCrtc = {
+    0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C};
+
+}  // namespace
+
+int findInGrid(const Player& p, uint8_t ch, int count) {
+    const int cells = count < static_cast<int>(kGridBytes) ? count : static_cast<int>(kGridBytes);
+    for (int i = 0; i < cells; ++i)
+        if (p.charGrid[i] == ch) return i + 1;
+    return 0;
+}
+
+void herculesCrtcLoad(Player& p, uint8_t modeControl, const uint8_t* table, uint16_t fillWord,
+                      uint32_t wordCount) {
+    p.pc.out(kModeControlPort, modeControl);
+    for (int i = 0; i < kCrtcRegisters; ++i) {
+        p.pc.out(kCrtcIndexPort, static_cast<uint8_t>(i));
+        p.pc.out(kCrtcDataPort, table[i]);
+    }
+    std::vector<uint8_t>& memory = p.pc.video.hercules.memory;
+    for (uint32_t i = 0; i < wordCount && 2 * i + 1 < memory.size(); ++i) {
+        memory[2 * i] = fillWord & 0xFF;
+        memory[2 * i + 1] = fillWord >> 8;
+    }
+    p.pc.out(kModeControlPort, modeControl + kDisplayEnable);
+}
+
+// Blinking enabled, 2048 blank cells (space, attribute 7).
+void herculesTextReset(Player& p) {
+    herculesCrtcLoad(p, 0x20, kHerculesTextCrtc.data(), 0x0720, 2048);
+}
+
+}  // namespace zev
