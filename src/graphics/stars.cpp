@@ -1,0 +1,56 @@
+#include "graphics/stars.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/fatal.h"
+#include "core/player.h"
+#include "core/side_files.h"
+#include "core/tracked_memory.h"
+
+namespace zev {
+namespace {
+
+constexpr const char* kStarFile = "star.lib";
+constexpr long kImageOffset = 256;
+constexpr uint32_t kImageBytes = 2560;  // four planes of 16 rows of 40 bytes
+constexpr uint32_t kPlaneBytes = 640;
+constexpr int kSpriteRows = 640;
+constexpr int kSpriteRowBytes = 5;
+
+// Row j of the table is row j mod 8 of sprite j div 8: sprites 0 to 39 lie side by side in
+// the upper band of the image, 40 to 79 in the lower band. The mask marks every pixel whose
+// colour is not 0.
+void convertSprites(const uint8_t* image, uint8_t* rows) {
+    for (int j = 0; j < kSpriteRows; ++j) {
+        const uint32_t at = 320 * (j / 320) + 40 * (j % 8) + (j / 8) % 40;
+        uint8_t* row = rows + kSpriteRowBytes * j;
+        row[0] = 0;
+        for (int k = 0; k < 4; ++k) {
+            row[1 + k] = image[kPlaneBytes * k + at];
+            row[0] |= row[1 + k];
+        }
+    }
+}
+
+}  // namespace
+
+void loadStarSprites(Player& p) {
+    if (p.stars.loaded) return;
+    const std::string path = sideFilePath(p, kStarFile);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) fatalError(p, "File not found: ", 8, kStarFile);
+    p.stars.rows = static_cast<uint8_t*>(trackedAlloc(p, kStarSpriteBytes));
+    uint8_t* image = static_cast<uint8_t*>(trackedAlloc(p, kImageBytes));
+    if (std::fseek(f, kImageOffset, SEEK_SET) != 0 ||
+        std::fread(image, 1, kImageBytes, f) != kImageBytes) {
+        std::fclose(f);
+        fatalError(p, "Error reading file: ", 8, kStarFile);
+    }
+    convertSprites(image, p.stars.rows);
+    trackedFree(p, image);
+    std::fclose(f);
+    p.stars.loaded = true;
+}
+
+}  // namespace zev
