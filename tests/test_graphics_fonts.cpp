@@ -1,0 +1,197 @@
+// font.lib: the record walk, its checks and messages, the byte order of wide fonts, font
+// selection, and where the side files are looked for.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/fatal.h"
+#include "core/player.h"
+#include "core/side_files.h"
+#include "graphics/fonts.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace zev {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// One record; glyph byte i holds i mod 251, so that a swap of neighbours shows.
+Bytes fontRecord(int width, int height, int glyphBytes) {
+    Bytes r = {0xAA, 0x55};
+    for (int v : {width, height, glyphBytes}) {
+        r.push_back(v & 0xFF);
+        r.push_back(v >> 8);
+    }
+    for (int i = 0; i < glyphBytes * 256; ++i) r.push_back(i % 251);
+    return r;
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& b : parts) all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
+
+struct FontsTest : ::testing::Test {
+    HeadlessHost host;
+    MachineConfig cfg;
+    std::FILE* out = std::tmpfile();
+    Machine m{cfg, host, out};
+    Player p{m};
+    std::filesystem::path dir;
+    size_t seen = 0;  // console bytes already looked at
+
+    void SetUp() override {
+        char name[] = "/tmp/zev-fonts-XXXXXX";
+        dir = mkdtemp(name);
+        p.dataDir = dir.string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void writeLibrary(const Bytes& bytes) {
+        std::ofstream(dir / "font.lib", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    // What the console got from a load that must end the player.
+    std::string failingLoad() {
+        try {
+            loadFontLibrary(p);
+        } catch (const PlayerExit& e) {
+            EXPECT_EQ(e.status, 1);
+            m.console.flush();
+            std::fflush(out);
+            std::rewind(out);
+            std::string text;
+            for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+            const std::string fresh = text.substr(seen);
+            seen = text.size();
+            return fresh;
+        }
+        ADD_FAILURE() << "font.lib loaded";
+        return {};
+    }
+};
+
+TEST_F(FontsTest, RecordsLoadInFileOrder) {
+    writeLibrary(join({fontRecord(8, 8, 8), fontRecord(16, 16, 32), fontRecord(12, 20, 40)}));
+    loadFontLibrary(p);
+    EXPECT_EQ(p.fontLibrary.fontCount, 3);
+    EXPECT_EQ(p.fontLibrary.fontOffsets[0], 0);
+    EXPECT_EQ(p.fontLibrary.fontOffsets[1], 8 + 8 * 256);
+    EXPECT_EQ(p.fontLibrary.fontOffsets[2], 8 + 8 * 256 + 8 + 32 * 256);
+    EXPECT_EQ(p.font.currentFont, 0);
+    EXPECT_EQ(p.font.cellWidth, 1);
+    EXPECT_EQ(p.font.cellHeight, 1);
+}
+
+TEST_F(FontsTest, SelectingAFontBeyondTheLibraryKeepsTheCurrentOne) {
+    writeLibrary(join({fontRecord(8, 8, 8), fontRecord(16, 16, 32), fontRecord(12, 20, 40)}));
+    selectFont(p, 2);
+    EXPECT_EQ(p.font.currentFont, 2);
+    EXPECT_EQ(p.font.cellWidth, 2);
+    EXPECT_EQ(p.font.cellHeight, 3);
+    for (uint16_t beyond : {uint16_t{3}, uint16_t{65535}}) {
+        p.font.cellWidth = 9;
+        p.font.cellHeight = 9;
+        selectFont(p, beyond);
+        EXPECT_EQ(p.font.currentFont, 2);
+        EXPECT_EQ(p.font.cellWidth, 2);
+        EXPECT_EQ(p.font.cellHeight, 3);
+    }
+}
+
+TEST_F(FontsTest, OnlyFontsNineToSixteenPixelsWideSwapTheirRowBytes) {
+    const Bytes file = join({fontRecord(8, 8, 8), fontRecord(12, 20, 40), fontRecord(17, 8, 24)});
+    writeLibrary(file);
+    loadFontLibrary(p);
+    const uint8_t* data = p.fontLibrary.data;
+    const uint32_t narrow = 8, wide = p.fontLibrary.fontOffsets[1] + 8,
+                   wider = p.fontLibrary.fontOffsets[2] + 8;
+    EXPECT_EQ(data[narrow], file[narrow]);
+    EXPECT_EQ(data[narrow + 1], file[narrow + 1]);
+    EXPECT_EQ(data[wide], file[wide + 1]);
+    EXPECT_EQ(data[wide + 1], file[wide]);
+    EXPECT_EQ(data[wide + 40 * 256 - 1], file[wide + 40 * 256 - 2]);
+    EXPECT_EQ(data[wider], file[wider]);
+    EXPECT_EQ(data[wider + 1], file[wider + 1]);
+}
+
+TEST_F(FontsTest, SixteenRecordsAreTakenAndTheRestIgnored) {
+    Bytes file;
+    for (int i = 0; i < 16; ++i) file = join({file, fontRecord(8, 8, 1)});
+    file.insert(file.end(), {0x00, 0x00, 0x01});  // no magic, too short: never looked at
+    writeLibrary(file);
+    loadFontLibrary(p);
+    EXPECT_EQ(p.fontLibrary.fontCount, 16);
+}
+
+TEST_F(FontsTest, FileOfExactly64000BytesIsAccepted) {
+    Bytes file;
+    for (int i = 0; i < 15; ++i) file = join({file, fontRecord(8, 8, 1)});
+    file = join({file, fontRecord(8, 8, 234)});
+    file.resize(kMaxFontFileSize, 0xEE);
+    writeLibrary(file);
+    loadFontLibrary(p);
+    EXPECT_EQ(p.fontLibrary.fontCount, 16);
+}
+
+TEST_F(FontsTest, LoadsOnce) {
+    writeLibrary(fontRecord(8, 8, 8));
+    loadFontLibrary(p);
+    std::filesystem::remove(dir / "font.lib");
+    loadFontLibrary(p);
+    selectFont(p, 0);
+    EXPECT_EQ(p.fontLibrary.fontCount, 1);
+}
+
+struct BadLibrary {
+    const char* what;
+    Bytes file;
+    const char* message;
+};
+
+TEST_F(FontsTest, BadLibrariesEndThePlayer) {
+    Bytes noMagic = fontRecord(8, 8, 1);
+    noMagic[0] = 0x55;
+    Bytes secondWithoutMagic = join({fontRecord(8, 8, 1), fontRecord(8, 8, 1)});
+    secondWithoutMagic[8 + 256] = 0;
+    Bytes runsPastTheEnd = fontRecord(8, 8, 2);
+    runsPastTheEnd.resize(runsPastTheEnd.size() - 1);
+    Bytes tooLong(kMaxFontFileSize + 1, 0);
+    const BadLibrary cases[] = {
+        {"no magic", noMagic, "ERR 008: Bad file format: font.lib\r\n"},
+        {"second record", secondWithoutMagic, "ERR 008: Bad file format: font.lib\r\n"},
+        {"past the end", runsPastTheEnd, "ERR 008: Bad file format: font.lib\r\n"},
+        {"short header", join({fontRecord(8, 8, 1), Bytes{0xAA, 0x55, 8}}),
+         "ERR 008: Bad file format: font.lib\r\n"},
+        {"empty", {}, "ERR 008: Bad file format: font.lib\r\n"},
+        {"too long", tooLong, "ERR 008: File too long: font.lib\r\n"},
+    };
+    for (const BadLibrary& c : cases) {
+        writeLibrary(c.file);
+        EXPECT_NE(failingLoad().find(c.message), std::string::npos) << c.what;
+        EXPECT_FALSE(p.fontLibrary.loaded) << c.what;
+    }
+}
+
+TEST_F(FontsTest, MissingLibraryIsReportedByItsName) {
+    EXPECT_NE(failingLoad().find("ERR 008: File not found: font.lib\r\n"), std::string::npos);
+}
+
+TEST_F(FontsTest, SideFilesAreReadFromTheDataDirectory) {
+    Player plain{m};
+    EXPECT_EQ(sideFilePath(plain, "star.lib"), "star.lib");
+    plain.dataDir = "/opt/zev";
+    EXPECT_EQ(sideFilePath(plain, "font.lib"), "/opt/zev/font.lib");
+    plain.dataDir = "/opt/zev/";
+    EXPECT_EQ(sideFilePath(plain, "font.lib"), "/opt/zev/font.lib");
+}
+
+}  // namespace
+}  // namespace zev
