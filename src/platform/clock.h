@@ -15,12 +15,14 @@ inline constexpr uint64_t kPitPerTick = 65536;
 inline constexpr uint64_t kRetracesPerSecond = 70;
 
 class Clock {
-public:
+  public:
     explicit Clock(ClockMode mode);
 
     ClockMode mode() const { return mode_; }
     uint64_t now() const;  // PIT clocks since start
     uint32_t ticks() const { return static_cast<uint32_t>(now() / kPitPerTick); }
+    // Wall-clock microseconds since construction, in either mode (for pacing the host).
+    uint64_t realMicros() const;
 
     // Virtual time only: moves the clock to pit (never backwards).
     void advanceTo(uint64_t pit);
@@ -30,7 +32,7 @@ public:
     static uint64_t millisToPit(uint64_t ms) { return (ms * kPitHz + 500) / 1000; }
     static uint64_t pitToMicros(uint64_t pit) { return pit * 1000000 / kPitHz; }
 
-private:
+  private:
     ClockMode mode_;
     uint64_t virtualNow_ = 0;
     std::chrono::steady_clock::time_point start_;

@@ -17,7 +17,7 @@ struct ConsoleCell {
 };
 
 class TextConsole {
-public:
+  public:
     static constexpr int kColumns = 80;
     static constexpr int kRows = 25;
 
@@ -38,7 +38,7 @@ public:
 
     void flush();
 
-private:
+  private:
     void mirror(uint8_t c);
     void lineFeed();
 

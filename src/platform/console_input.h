@@ -12,7 +12,7 @@ namespace zev {
 class TextConsole;
 
 class ConsoleInput {
-public:
+  public:
     explicit ConsoleInput(TextConsole& echo) : echo_(echo) {}
 
     void useStdin(std::FILE* in) { in_ = in; }
@@ -23,9 +23,9 @@ public:
     // a longer word stays for the next read. False when the input has ended before a word.
     bool readWord(std::string& word, size_t maxLen);
 
-private:
-    int nextByte();  // -1 at the end
-    int peekByte();
+  private:
+    int peekByte();   // -1 at the end
+    bool takeLine();  // the next line into current_; false when there is none
 
     TextConsole& echo_;
     std::FILE* in_ = nullptr;

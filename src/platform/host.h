@@ -10,7 +10,7 @@ namespace zev {
 class Machine;
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
     // Moves input that arrived at the host into the machine's devices.
     virtual void pump(Machine& machine) = 0;
@@ -23,7 +23,7 @@ public:
 };
 
 class HeadlessHost final : public Host {
-public:
+  public:
     void pump(Machine&) override {}
     void sleepMicros(uint64_t us) override;
     void present(Machine&) override {}

@@ -2,6 +2,7 @@
 // flags of INT 16h function 2 and the Ctrl+Break flag (bit 7 of 0040:0071).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -11,7 +12,7 @@ inline constexpr uint8_t kShiftRight = 0x01;
 inline constexpr uint8_t kShiftLeft = 0x02;
 
 class BiosKeyboard {
-public:
+  public:
     static constexpr size_t kBufferWords = 15;  // what the BIOS ring of 16 words holds
 
     // A key arrives; a full buffer drops it, as the BIOS does.
@@ -20,8 +21,9 @@ public:
     void ctrlBreak();
 
     bool empty() const { return buffer_.empty(); }
+    size_t size() const { return buffer_.size(); }
     uint16_t front() const { return buffer_.front(); }
-    uint16_t pop();
+    uint16_t pop();                            // 0 when empty
     uint64_t taken() const { return taken_; }  // key words taken from the buffer so far
 
     uint8_t shiftFlags() const { return shiftFlags_; }
@@ -29,7 +31,7 @@ public:
     bool breakFlag() const { return breakFlag_; }
     void setBreakFlag(bool on) { breakFlag_ = on; }
 
-private:
+  private:
     std::deque<uint16_t> buffer_;
     uint64_t taken_ = 0;
     uint8_t shiftFlags_ = 0;

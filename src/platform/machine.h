@@ -7,7 +7,9 @@
 // Machine::wait, so a single-threaded host can hand control back while the player waits.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,10 +32,10 @@ struct MachineConfig {
     ClockMode clock = ClockMode::Virtual;
     uint64_t memoryLimit = uint64_t{1} << 30;  // free far heap in bytes
     bool mousePresent = true;
-    bool rawCp866 = false;       // stdout gets CP866 bytes instead of UTF-8
-    std::string wavPath;         // empty: no recording
+    bool rawCp866 = false;  // stdout gets CP866 bytes instead of UTF-8
+    std::string wavPath;    // empty: no recording
     uint32_t idleEndTicks = 18200;
-    bool idleEnd = true;         // deliver Esc once input has run dry (no user at a keyboard)
+    bool idleEnd = true;  // deliver Esc once input has run dry (no user at a keyboard)
 };
 
 // What a waiting loop is waiting for, for one pass.
@@ -43,7 +45,7 @@ enum class WaitKind : uint8_t {
 };
 
 class Machine {
-public:
+  public:
     Machine(const MachineConfig& config, Host& host, std::FILE* out);
     ~Machine();
     Machine(const Machine&) = delete;
@@ -73,6 +75,8 @@ public:
 
     // INT 33h function 5: presses of a button since the last call and the last press position.
     MousePresses mousePresses(int button);
+    // How often function 5 has been asked about the button (a replay click waits on it).
+    uint64_t pressReads(int button) const;
 
     // Port I/O: the speaker gate (0x61), the Hercules ports (0x3B4, 0x3B5, 0x3B8).
     void out(uint16_t port, uint8_t value);
@@ -81,8 +85,16 @@ public:
     // Sounds the speaker at hz, waits ms, silences it.
     void beep(uint32_t hz, uint32_t ms);
 
-    // Flushes the console mirror and finishes the speaker recording. Called once at the end.
+    // Flushes the console mirror and finishes the speaker recording (a failure is reported on
+    // stderr). Called once at the end; the destructor calls it when nobody did.
     void shutdown();
+
+    // What went wrong while the machine was built (the recording could not be started);
+    // empty when all is well.
+    const std::string& startupError() const { return startupError_; }
+
+    // Takes a screenshot into the file; set by whoever can draw the display (may be empty).
+    std::function<void(const std::string& file)> screenshot;
 
     Memory memory;
     TextConsole console;
@@ -93,16 +105,23 @@ public:
     MouseDriver mouse;
     VideoBios video;
 
-private:
+  private:
     void pollSlow();
-    void afterTimePassed();
+    void feedInput();  // replay events that are due, then the idle end
+    void checkIdleEnd();
+    void sleepUntil(uint64_t pit);  // real clock: sleeps in short slices, pumping the host
+    void sleepSlice(uint64_t pit);  // real clock: one slice towards pit
 
     Host& host_;
     MachineConfig config_;
     std::unique_ptr<ReplayFeeder> replay_;
     uint32_t pollCountdown_ = 1;
     uint64_t lastHostPollUs_ = 0;
+    bool inputDry_ = false;  // nothing left to deliver since inputRanDryAtPit_
     uint64_t inputRanDryAtPit_ = 0;
+    std::array<uint64_t, 2> pressReads_{};
+    std::string startupError_;
+    bool shutDown_ = false;
 };
 
 }  // namespace zev

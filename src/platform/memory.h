@@ -8,7 +8,7 @@
 namespace zev {
 
 class Memory {
-public:
+  public:
     explicit Memory(uint64_t limit) : limit_(limit) {}
     ~Memory();  // releases whatever is still allocated
     Memory(const Memory&) = delete;
@@ -25,7 +25,7 @@ public:
     // Test hook: the allocation with this number (1 = the next one) fails; 0 turns it off.
     void failAllocationNumber(uint64_t n) { failAt_ = n ? count_ + n : 0; }
 
-private:
+  private:
     uint64_t limit_;
     uint64_t live_ = 0;
     uint64_t count_ = 0;

@@ -23,7 +23,7 @@ inline constexpr int kLeftButton = 0;
 inline constexpr int kRightButton = 1;
 
 class MouseDriver {
-public:
+  public:
     explicit MouseDriver(bool present) : present_(present) {}
 
     bool present() const { return present_; }
@@ -33,10 +33,10 @@ public:
     bool visible() const { return showCounter_ == 0; }
     MousePosition position() const { return pos_; }  // function 3
     uint16_t buttons() const { return buttons_; }
-    void setPosition(int x, int y);                   // function 4
-    MousePresses takePresses(int button);             // function 5
-    void setXLimits(int lo, int hi);                  // function 7
-    void setYLimits(int lo, int hi);                  // function 8
+    void setPosition(int x, int y);        // function 4
+    MousePresses takePresses(int button);  // function 5
+    void setXLimits(int lo, int hi);       // function 7
+    void setYLimits(int lo, int hi);       // function 8
 
     // The height of the virtual screen follows the video mode.
     void setScreenRows(int rows);
@@ -45,7 +45,7 @@ public:
     void hostMove(int x, int y);
     void hostButton(int button, bool down);
 
-private:
+  private:
     int clampX(int x) const;
     int clampY(int y) const;
 

@@ -37,7 +37,7 @@ bool parseReplay(std::string_view text, std::string_view name, ReplayScript& out
 
 // Moves replay events into the machine as they become available and are consumed.
 class ReplayFeeder {
-public:
+  public:
     explicit ReplayFeeder(ReplayScript script);
 
     // Applies every event that is due; call after anything that may consume an event or
@@ -46,8 +46,12 @@ public:
     // The player waits for input and found none: a due screenshot event is taken here.
     void idlePass(Machine& machine);
     bool finished() const { return next_ >= events_.size() && !outstanding_; }
+    // Finished, and no wait event still holds the clock: nothing is left to deliver.
+    bool drained(uint64_t nowPit) const { return finished() && nowPit >= availableAt_; }
 
-private:
+  private:
+    // Applies one event; false when it cannot be delivered yet (a full keyboard buffer).
+    bool deliver(Machine& machine, const ReplayEvent& e);
     bool consumed(const Machine& machine) const;
 
     std::vector<ReplayEvent> events_;

@@ -12,12 +12,14 @@ namespace zev {
 class Clock;
 
 class Speaker {
-public:
+  public:
     explicit Speaker(const Clock& clock) : clock_(clock) {}
     ~Speaker();
 
-    void toneOn(uint32_t hz);  // programs the divisor 1193182 / hz and opens the gate
-    void toneOff();            // closes the gate
+    // Programs the divisor 1193182 / hz and opens the gate. Below 19 Hz the divisor is the
+    // largest, 65535 (18.2 Hz); 0 Hz silences the speaker.
+    void toneOn(uint32_t hz);
+    void toneOff();  // closes the gate
     void setPort61(uint8_t value);
     uint8_t port61() const { return port61_; }
     bool sounding() const { return (port61_ & 3) == 3 && divisor_ != 0; }
@@ -26,9 +28,11 @@ public:
     // Starts recording to path; the file appears whole at finishRecording (false on failure).
     bool startRecording(const std::string& path);
     bool finishRecording();
+    bool recording() const { return wav_ != nullptr; }
 
-private:
+  private:
     void renderUntil(uint64_t pit);
+    void discardRecording();  // closes and removes the unfinished file
 
     const Clock& clock_;
     uint8_t port61_ = 0;
@@ -36,7 +40,9 @@ private:
     std::FILE* wav_ = nullptr;
     std::string wavPath_, tempPath_;
     uint64_t renderedSamples_ = 0;
-    double phase_ = 0;
+    double phase_ = 0;  // of the square wave, in periods (0..1)
+    bool wasSounding_ = false;
+    bool writeFailed_ = false;
 };
 
 }  // namespace zev

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace zev {
@@ -18,22 +19,32 @@ struct HerculesAdapter {
 };
 
 class VideoBios {
-public:
+  public:
     // Function 0Fh: the current mode, bit 7 set when the last mode set kept video memory.
     uint8_t getMode() const { return static_cast<uint8_t>(modeByte_ | keepBit_); }
     // Function 00h. Modes 3, 0x10, 0x12 and 0x13 exist (bit 7: keep video memory);
     // a request for any other mode leaves the current one.
     void setMode(uint8_t mode);
     uint8_t modeByte() const { return modeByte_; }
-    void setModeByte(uint8_t value) { modeByte_ = value; }  // a program writing 0040:0049
+    void setModeByte(uint8_t value);  // a program writing 0040:0049
     // Pixel rows of the mouse driver's virtual screen in the current mode.
     int pixelRows() const;
     bool isTextMode() const { return modeByte_ == 3 || modeByte_ == 7; }
 
+    // Called with the new pixelRows whenever the mode or the mode byte changes (the mouse
+    // driver follows the screen).
+    void onModeChange(std::function<void(int rows)> listener) {
+        onModeChange_ = std::move(listener);
+    }
+
     void herculesOut(uint16_t port, uint8_t value);
+    uint8_t herculesIn(uint16_t port) const;
     HerculesAdapter hercules;
 
-private:
+  private:
+    void modeChanged();
+
+    std::function<void(int rows)> onModeChange_;
     uint8_t modeByte_ = 3;
     uint8_t keepBit_ = 0;
 };

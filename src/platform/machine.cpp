@@ -1,0 +1,177 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+
+#include "platform/host.h"
+#include "platform/replay.h"
+
+namespace zev {
+namespace {
+
+constexpr uint32_t kPollsPerHostCheck = 4096;
+constexpr uint64_t kHostCheckMicros = 1000;
+constexpr uint64_t kSliceMicros = 5000;  // longest sleep before input is looked at again
+constexpr uint16_t kEscKey = 0x011B;
+
+bool isHerculesPort(uint16_t port) {
+    return port == 0x3B4 || port == 0x3B5 || port == 0x3B8;
+}
+
+}  // namespace
+
+Machine::Machine(const MachineConfig& config, Host& host, std::FILE* out)
+    : memory(config.memoryLimit),
+      console(out, config.rawCp866),
+      consoleInput(console),
+      clock(config.clock),
+      speaker(clock),
+      mouse(config.mousePresent),
+      host_(host),
+      config_(config) {
+    consoleInput.useStdin(stdin);
+    video.onModeChange([this](int rows) { mouse.setScreenRows(rows); });
+    mouse.setScreenRows(video.pixelRows());
+    if (!config.wavPath.empty() && !speaker.startRecording(config.wavPath)) {
+        startupError_ = "cannot write " + config.wavPath;
+    }
+}
+
+Machine::~Machine() {
+    shutdown();
+}
+
+void Machine::attachReplay(ReplayScript script) {
+    consoleInput.useLines(std::move(script.lines));
+    replay_ = std::make_unique<ReplayFeeder>(std::move(script));
+    feedInput();
+}
+
+void Machine::wait(WaitKind kind) {
+    uint64_t target = kind == WaitKind::NextTick ? clock.nextTick() : clock.nextRetrace();
+    if (clock.mode() == ClockMode::Virtual) {
+        clock.advanceTo(target);
+        host_.present(*this);
+        host_.pump(*this);
+    } else {
+        console.flush();
+        host_.present(*this);
+        // A pass that found nothing sleeps only briefly so that input is picked up soon;
+        // a retrace wait lasts until the retrace.
+        if (kind == WaitKind::NextTick) {
+            sleepSlice(target);
+        } else {
+            sleepUntil(target);
+        }
+    }
+    feedInput();
+    if (kind == WaitKind::NextTick && replay_) replay_->idlePass(*this);
+}
+
+void Machine::waitMillis(uint32_t ms) {
+    uint64_t target = clock.now() + Clock::millisToPit(ms);
+    if (clock.mode() == ClockMode::Virtual) {
+        clock.advanceTo(target);
+    } else {
+        console.flush();
+        sleepUntil(target);
+    }
+    feedInput();
+}
+
+uint16_t Machine::biosReadKey() {
+    while (keyboard.empty()) wait(WaitKind::NextTick);
+    uint16_t word = keyboard.pop();
+    feedInput();
+    return word;
+}
+
+bool Machine::biosPeekKey(uint16_t& word) {
+    if (keyboard.empty()) return false;
+    word = keyboard.front();
+    return true;
+}
+
+MousePresses Machine::mousePresses(int button) {
+    MousePresses presses = mouse.takePresses(button);
+    if (button == kLeftButton || button == kRightButton) ++pressReads_[button];
+    feedInput();
+    return presses;
+}
+
+uint64_t Machine::pressReads(int button) const {
+    return button == kLeftButton || button == kRightButton ? pressReads_[button] : 0;
+}
+
+void Machine::out(uint16_t port, uint8_t value) {
+    if (port == 0x61) {
+        speaker.setPort61(value);
+    } else if (isHerculesPort(port)) {
+        video.herculesOut(port, value);
+    }
+}
+
+uint8_t Machine::in(uint16_t port) {
+    if (port == 0x61) return speaker.port61();
+    if (isHerculesPort(port)) return video.herculesIn(port);
+    return 0xFF;  // nothing answers
+}
+
+void Machine::beep(uint32_t hz, uint32_t ms) {
+    speaker.toneOn(hz);
+    waitMillis(ms);
+    speaker.toneOff();
+}
+
+void Machine::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    console.flush();
+    if (speaker.recording() && !speaker.finishRecording()) {
+        std::fprintf(stderr, "zevp: cannot write %s\n", config_.wavPath.c_str());
+    }
+}
+
+void Machine::pollSlow() {
+    pollCountdown_ = kPollsPerHostCheck;
+    uint64_t us = clock.realMicros();
+    if (us - lastHostPollUs_ < kHostCheckMicros) return;
+    lastHostPollUs_ = us;
+    host_.pump(*this);
+    feedInput();
+}
+
+void Machine::feedInput() {
+    if (replay_) replay_->feed(*this);
+    checkIdleEnd();
+}
+
+void Machine::checkIdleEnd() {
+    // Idleness ends a run only where no user can: a replay, or a host without a keyboard.
+    if (!config_.idleEnd || (!replay_ && host_.interactive())) return;
+    uint64_t now = clock.now();
+    if (replay_ && !replay_->drained(now)) {
+        inputDry_ = false;
+        return;
+    }
+    if (!inputDry_) {
+        inputDry_ = true;
+        inputRanDryAtPit_ = now;
+        return;
+    }
+    if (now - inputRanDryAtPit_ >= uint64_t{config_.idleEndTicks} * kPitPerTick) {
+        keyboard.push(kEscKey);
+        inputRanDryAtPit_ = now;
+    }
+}
+
+void Machine::sleepUntil(uint64_t pit) {
+    while (clock.now() < pit) sleepSlice(pit);
+}
+
+void Machine::sleepSlice(uint64_t pit) {
+    uint64_t now = clock.now();
+    if (now < pit) host_.sleepMicros(std::min(Clock::pitToMicros(pit - now) + 1, kSliceMicros));
+    host_.pump(*this);
+}
+
+}  // namespace zev

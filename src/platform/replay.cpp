@@ -1,0 +1,349 @@
+#include "platform/replay.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+#include "platform/cp866.h"
+#include "platform/machine.h"
+
+namespace zev {
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    uint16_t word;
+};
+
+constexpr std::array<NamedKey, 29> kNamedKeys{{
+    {"Enter", 0x1C0D},     {"Esc", 0x011B},   {"Tab", 0x0F09},    {"Shift+Tab", 0x0F00},
+    {"Backspace", 0x0E08}, {"Space", 0x3920}, {"Delete", 0x5300}, {"Insert", 0x5200},
+    {"Home", 0x4700},      {"End", 0x4F00},   {"PgUp", 0x4900},   {"PgDn", 0x5100},
+    {"Up", 0x4800},        {"Down", 0x5000},  {"Left", 0x4B00},   {"Right", 0x4D00},
+    {"F1", 0x3B00},        {"F2", 0x3C00},    {"F3", 0x3D00},     {"F4", 0x3E00},
+    {"F5", 0x3F00},        {"F6", 0x4000},    {"F7", 0x4100},     {"F8", 0x4200},
+    {"F9", 0x4300},        {"F10", 0x4400},   {"F11", 0x8500},    {"F12", 0x8600},
+    {"Ctrl+Break", 0},
+}};
+
+// Scan codes of the US layout's keys, each with the characters it gives unshifted and shifted.
+struct KeyRow {
+    uint8_t firstScan;
+    std::string_view plain, shifted;
+};
+
+constexpr std::array<KeyRow, 4> kKeyRows{{
+    {0x02, "1234567890-=", "!@#$%^&*()_+"},
+    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+}};
+
+// The Russian layout on the same keys (row by row as above, from 'q' and from 'a' and 'z').
+constexpr std::u32string_view kCyrillicSmall = U"йцукенгшщзхъфывапролджэячсмитьбю";
+constexpr std::u32string_view kCyrillicCapital = U"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ";
+constexpr std::string_view kCyrillicLatin = "qwertyuiop[]asdfghjkl;'zxcvbnm,.";
+
+uint8_t asciiScan(uint8_t c) {
+    if (c == ' ') return 0x39;
+    if (c == '\t') return 0x0F;
+    for (const KeyRow& row : kKeyRows) {
+        size_t i = row.plain.find(static_cast<char>(c));
+        if (i == std::string_view::npos) i = row.shifted.find(static_cast<char>(c));
+        if (i != std::string_view::npos) return static_cast<uint8_t>(row.firstScan + i);
+    }
+    return 0;
+}
+
+uint8_t characterScan(char32_t cp) {
+    if (cp < 0x80) return asciiScan(static_cast<uint8_t>(cp));
+    if (cp == U'ё' || cp == U'Ё') return asciiScan('`');
+    size_t i = kCyrillicSmall.find(cp);
+    if (i == std::u32string_view::npos) i = kCyrillicCapital.find(cp);
+    if (i == std::u32string_view::npos) return 0;
+    return asciiScan(static_cast<uint8_t>(kCyrillicLatin[i]));
+}
+
+bool equalsFolded(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::vector<std::string_view> splitWords(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+template <typename T>
+std::optional<T> parseNumber(std::string_view word) {
+    T value{};
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return value;
+}
+
+// What is wrong with a line; parseReplay puts the file name and line number before it.
+struct Problem {
+    std::string text;
+};
+
+// Parses the lines of one file, throwing a Problem at the first malformed line.
+class Parser {
+  public:
+    explicit Parser(ReplayScript& out) : out_(out) {}
+
+    void line(std::string_view text, int number) {
+        line_ = number;
+        size_t space = text.find(' ');
+        std::string_view command = text.substr(0, space);
+        std::string_view rest = space == std::string_view::npos ? "" : text.substr(space + 1);
+        if (command == "key") return keys(splitWords(rest));
+        if (command == "type") return type(rest);
+        if (command == "click") return click(kLeftButton, splitWords(rest), false);
+        if (command == "rclick") return click(kRightButton, splitWords(rest), true);
+        if (command == "move") return move(splitWords(rest));
+        if (command == "shift") return shift(splitWords(rest));
+        if (command == "wait") return wait(splitWords(rest));
+        if (command == "line") return consoleLine(rest);
+        if (command == "shot") return shot(rest);
+        throw Problem{"unknown event '" + std::string(command) + "'"};
+    }
+
+  private:
+    using Words = std::vector<std::string_view>;
+
+    void keys(const Words& names) {
+        if (names.empty()) throw Problem{"key needs at least one key name"};
+        for (std::string_view name : names) key(name);
+    }
+
+    void key(std::string_view name) {
+        size_t pos = 0;
+        char32_t cp;
+        if (decodeUtf8(name, pos, cp) && pos == name.size()) return character(cp);
+        for (const NamedKey& k : kNamedKeys) {
+            if (!equalsFolded(name, k.name)) continue;
+            ReplayEvent e = event(k.word ? ReplayEvent::Kind::Key : ReplayEvent::Kind::CtrlBreak);
+            e.keyWord = k.word;
+            out_.events.push_back(e);
+            return;
+        }
+        throw Problem{"unknown key '" + std::string(name) + "'"};
+    }
+
+    void character(char32_t cp) {
+        uint8_t byte;
+        if (!unicodeToCp866(cp, byte)) throw Problem{"a character CP866 lacks"};
+        ReplayEvent e = event(ReplayEvent::Kind::Key);
+        e.keyWord = static_cast<uint16_t>(characterScan(cp) << 8 | byte);
+        out_.events.push_back(e);
+    }
+
+    void type(std::string_view text) {
+        if (text.empty()) throw Problem{"type needs text"};
+        size_t pos = 0;
+        while (pos < text.size()) {
+            char32_t cp;
+            if (!decodeUtf8(text, pos, cp)) throw Problem{"text is not UTF-8"};
+            character(cp);
+        }
+    }
+
+    void click(int button, const Words& args, bool pointerAllowed) {
+        ReplayEvent e = event(ReplayEvent::Kind::Click);
+        e.button = button;
+        if (args.empty() && pointerAllowed) {
+            e.atPointer = true;
+        } else {
+            position(args, e);
+        }
+        out_.events.push_back(e);
+    }
+
+    void move(const Words& args) {
+        ReplayEvent e = event(ReplayEvent::Kind::Move);
+        position(args, e);
+        out_.events.push_back(e);
+    }
+
+    // "X Y" or "cell N".
+    void position(const Words& args, ReplayEvent& e) {
+        constexpr int kLimit = 100000;  // far outside any screen; the driver clamps
+        if (args.size() == 2 && args[0] == "cell") {
+            auto n = parseNumber<int>(args[1]);
+            if (!n || *n < 0 || *n > kLimit)
+                throw Problem{"bad cell '" + std::string(args[1]) + "'"};
+            e.x = 8 * (*n % 80) + 3;
+            e.y = 8 * (*n / 80) + 3;
+            return;
+        }
+        if (args.size() != 2) throw Problem{"expected X Y or cell N"};
+        auto x = parseNumber<int>(args[0]);
+        auto y = parseNumber<int>(args[1]);
+        if (!x || !y || std::abs(*x) > kLimit || std::abs(*y) > kLimit) {
+            throw Problem{"bad position '" + std::string(args[0]) + " " + std::string(args[1]) +
+                          "'"};
+        }
+        e.x = *x;
+        e.y = *y;
+    }
+
+    void shift(const Words& args) {
+        if (args.size() != 1 || (args[0] != "down" && args[0] != "up")) {
+            throw Problem{"expected shift down or shift up"};
+        }
+        ReplayEvent e = event(ReplayEvent::Kind::Shift);
+        e.down = args[0] == "down";
+        out_.events.push_back(e);
+    }
+
+    void wait(const Words& args) {
+        auto n = args.size() == 1 ? parseNumber<uint32_t>(args[0]) : std::nullopt;
+        if (!n) throw Problem{"expected wait TICKS"};
+        ReplayEvent e = event(ReplayEvent::Kind::Wait);
+        e.ticks = *n;
+        out_.events.push_back(e);
+    }
+
+    void consoleLine(std::string_view text) {
+        std::string bytes;
+        size_t badAt;
+        if (!utf8ToCp866(text, bytes, badAt)) {
+            throw Problem{"line text is not UTF-8 or holds a character CP866 lacks"};
+        }
+        out_.lines.push_back(std::move(bytes));
+    }
+
+    void shot(std::string_view file) {
+        if (file.empty()) throw Problem{"shot needs a file name"};
+        ReplayEvent e = event(ReplayEvent::Kind::Shot);
+        e.file = std::string(file);
+        out_.events.push_back(e);
+    }
+
+    ReplayEvent event(ReplayEvent::Kind kind) const {
+        ReplayEvent e;
+        e.kind = kind;
+        e.line = line_;
+        return e;
+    }
+
+    ReplayScript& out_;
+    int line_ = 0;
+};
+
+}  // namespace
+
+bool parseReplay(std::string_view text, std::string_view name, ReplayScript& out,
+                 std::string& error) {
+    out = ReplayScript{};
+    Parser parser(out);
+    int number = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos || line[0] == '#') continue;
+        try {
+            parser.line(line, number);
+        } catch (const Problem& problem) {
+            error = std::string(name) + ":" + std::to_string(number) + ": " + problem.text;
+            return false;
+        }
+    }
+    return true;
+}
+
+ReplayFeeder::ReplayFeeder(ReplayScript script) : events_(std::move(script.events)) {}
+
+void ReplayFeeder::feed(Machine& machine) {
+    for (;;) {
+        if (outstanding_) {
+            if (!consumed(machine)) return;
+            outstanding_ = false;
+        }
+        if (next_ >= events_.size() || machine.clock.now() < availableAt_) return;
+        const ReplayEvent& e = events_[next_];
+        if (e.kind == ReplayEvent::Kind::Shot || !deliver(machine, e)) return;
+        ++next_;
+    }
+}
+
+void ReplayFeeder::idlePass(Machine& machine) {
+    feed(machine);
+    while (!outstanding_ && next_ < events_.size() && machine.clock.now() >= availableAt_ &&
+           events_[next_].kind == ReplayEvent::Kind::Shot) {
+        if (machine.screenshot) machine.screenshot(events_[next_].file);
+        ++next_;
+        feed(machine);
+    }
+}
+
+bool ReplayFeeder::deliver(Machine& machine, const ReplayEvent& e) {
+    switch (e.kind) {
+        case ReplayEvent::Kind::Key:
+        case ReplayEvent::Kind::CtrlBreak: {
+            BiosKeyboard& keyboard = machine.keyboard;
+            if (keyboard.size() >= BiosKeyboard::kBufferWords) return false;  // wait for room
+            // The buffer is first in, first out: this key is taken after those before it.
+            mark_ = keyboard.taken() + keyboard.size() + 1;
+            if (e.kind == ReplayEvent::Kind::Key) {
+                keyboard.push(e.keyWord);
+            } else {
+                keyboard.ctrlBreak();
+            }
+            outstanding_ = true;
+            return true;
+        }
+        case ReplayEvent::Kind::Click:
+            if (!e.atPointer) machine.mouse.hostMove(e.x, e.y);
+            machine.mouse.hostButton(e.button, true);
+            machine.mouse.hostButton(e.button, false);
+            mark_ = machine.pressReads(e.button) + 1;
+            outstanding_ = true;
+            return true;
+        case ReplayEvent::Kind::Move:
+            machine.mouse.hostMove(e.x, e.y);
+            return true;
+        case ReplayEvent::Kind::Shift: {
+            uint8_t flags = machine.keyboard.shiftFlags();
+            machine.keyboard.setShiftFlags(e.down ? flags | kShiftLeft : flags & ~kShiftLeft);
+            return true;
+        }
+        case ReplayEvent::Kind::Wait:
+            availableAt_ = (machine.clock.now() / kPitPerTick + e.ticks) * kPitPerTick;
+            return true;
+        case ReplayEvent::Kind::Shot:
+            break;
+    }
+    return false;
+}
+
+bool ReplayFeeder::consumed(const Machine& machine) const {
+    const ReplayEvent& e = events_[next_ - 1];
+    switch (e.kind) {
+        case ReplayEvent::Kind::Key:
+        case ReplayEvent::Kind::CtrlBreak:
+            return machine.keyboard.taken() >= mark_;
+        case ReplayEvent::Kind::Click:
+            return machine.pressReads(e.button) >= mark_;
+        default:
+            return true;
+    }
+}
+}  // namespace zev
