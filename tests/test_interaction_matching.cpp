@@ -102,7 +102,11 @@ TEST_F(MatchingTest, SplitAtCommasKeepsSpaces) {
 
 TEST_F(MatchingTest, SplitStoresAHundredDefinitionsOfUpTo126Characters) {
     std::string words;
-    for (int i = 1; i <= 101; ++i) words += "w" + std::to_string(i) + " ";
+    for (int i = 1; i <= 101; ++i) {
+        words += 'w';
+        words += std::to_string(i);
+        words += ' ';
+    }
     splitDefinitions(p, words.c_str());
     EXPECT_EQ(slot(0), "w1");
     EXPECT_EQ(slot(99), "w100");

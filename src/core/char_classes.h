@@ -6,16 +6,22 @@
 
 namespace zev {
 
-inline bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+inline bool isDigit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
 
 inline bool isLetter(uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x80 && c <= 0xAF) ||
            (c >= 0xE0 && c <= 0xEF);
 }
 
-inline bool isBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+inline bool isBlank(uint8_t c) {
+    return c == ' ' || c == '\t';
+}
 
 // Folds a-z to A-Z only: keywords, labels and variable names.
-inline uint8_t foldAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+inline uint8_t foldAscii(uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
 
 }  // namespace zev

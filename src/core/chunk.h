@@ -18,8 +18,8 @@ enum class ChunkStatus : uint8_t {
 
 struct ChunkResult {
     ChunkStatus status;
-    uint32_t length;    // bytes written
-    size_t consumed;    // stream bytes read
+    uint32_t length;  // bytes written
+    size_t consumed;  // stream bytes read
 };
 
 // Unpacks the chunk at src (avail bytes readable) into dst, which has room for `room` bytes.

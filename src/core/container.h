@@ -2,16 +2,25 @@
 // Held whole in memory, or as a directory of blocks whose data is read on demand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zev {
 
 struct Player;
 
+inline constexpr size_t kNameField = 22;
+
 // Block header fields, at a block handle.
-inline uint8_t blockMode(const uint8_t* h) { return h[0]; }
-inline uint8_t blockType(const uint8_t* h) { return h[1]; }
-inline const char* blockName(const uint8_t* h) { return reinterpret_cast<const char*>(h + 2); }
+inline uint8_t blockMode(const uint8_t* h) {
+    return h[0];
+}
+inline uint8_t blockType(const uint8_t* h) {
+    return h[1];
+}
+inline const char* blockName(const uint8_t* h) {
+    return reinterpret_cast<const char*>(h + 2);
+}
 uint32_t blockUnpackedSize(const uint8_t* h);
 int32_t blockTotalSize(const uint8_t* h);
 

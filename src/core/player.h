@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/machine.h"
 
 namespace zev {
@@ -35,11 +36,11 @@ inline constexpr uint32_t kBlockDataAreaSize = 60000;
 inline constexpr uint32_t kStreamingBufferSize = 62560;
 
 struct ContainerState {
-    std::FILE* file = nullptr;  // open until a whole-file load completes, or until exit
+    File file;  // open until a whole-file load completes, or until exit
     bool streamingMode = false;
-    uint8_t* area = nullptr;      // whole file + 0, or directory + 0 + BlockDataArea
-    uint32_t areaSize = 0;        // bytes of the block area that hold loaded data
-    uint8_t* dataArea = nullptr;  // streaming mode: the BlockDataArea
+    uint8_t* area = nullptr;               // whole file + 0, or directory + 0 + BlockDataArea
+    uint32_t areaSize = 0;                 // bytes of the block area that hold loaded data
+    uint8_t* dataArea = nullptr;           // streaming mode: the BlockDataArea
     const uint8_t* chunkSource = nullptr;  // read position in the current block's data
     const uint8_t* chunkEnd = nullptr;     // end of that block's loaded data
 };
@@ -64,19 +65,56 @@ enum class TokenKind : uint8_t {
 
 // Keyword codes (tokenCode); 10 and 11 are the end-of-line and end-of-program tokens.
 enum KeywordCode : uint8_t {
-    kPrint = 1, kInput, kIf, kThen, kElse, kFor, kNext, kTo, kGoto,
-    kEndOfLine = 10, kEndOfProgram = 11,
-    kGosub = 12, kReturn, kEnd, kAnd, kOr, kXor, kNot, kStep, kCls, kData, kRead, kReset,
-    kTest, kNctest, kTgroup, kNctgroup, kColor, kFont, kMap, kAsk, kShow, kSet, kChain,
-    kBlink, kOn, kAt, kUsing, kEnter, kDelimiter, kDelay,
+    kPrint = 1,
+    kInput,
+    kIf,
+    kThen,
+    kElse,
+    kFor,
+    kNext,
+    kTo,
+    kGoto,
+    kEndOfLine = 10,
+    kEndOfProgram = 11,
+    kGosub = 12,
+    kReturn,
+    kEnd,
+    kAnd,
+    kOr,
+    kXor,
+    kNot,
+    kStep,
+    kCls,
+    kData,
+    kRead,
+    kReset,
+    kTest,
+    kNctest,
+    kTgroup,
+    kNctgroup,
+    kColor,
+    kFont,
+    kMap,
+    kAsk,
+    kShow,
+    kSet,
+    kChain,
+    kBlink,
+    kOn,
+    kAt,
+    kUsing,
+    kEnter,
+    kDelimiter,
+    kDelay,
 };
 
 inline constexpr uint32_t kTokenTextSize = 10000;
 
 // One decoded token, kept by its start position once the program text no longer changes.
 struct CachedToken {
-    uint32_t end = 0;          // read position behind the token
-    uint32_t textStart = 0;    // where its text lies in the block (names, numbers)
+    uint32_t start = 0;      // token start, behind the blanks
+    uint32_t end = 0;        // read position behind the token
+    uint32_t textStart = 0;  // where its text lies in the block (names, numbers)
     uint16_t textLength = 0;
     TokenKind kind = TokenKind::None;
     uint8_t code = 0;
@@ -101,7 +139,8 @@ struct Tokenizer {
     const char* currentLiteral = nullptr;
     uint8_t functionIndex = 0;
     bool colonSeen = false;
-    int32_t tokenNumber = 0;       // value of the current Number token
+    int32_t tokenNumber = 0;         // value of the current Number token
+    int expressionDepth = 0;         // nesting of the expression being evaluated
     CachedToken* current = nullptr;  // cache entry of the current token, when caching
     std::vector<CachedToken> cache;  // by token start; empty until the label scan is done
 };
@@ -166,6 +205,7 @@ inline constexpr int kVariableRows = 128;
 
 struct VariableEntry {
     char name[4] = {};
+    uint32_t key = 0;  // the name with a-z folded, for comparing four bytes at once
     Value value;
 };
 
@@ -192,7 +232,7 @@ struct Player;
 // One answer field of a laid-out text: the font it was drawn with. 128 of them live for the
 // whole run; each '_' a layout registers binds the object of its number.
 class AnswerField {
-public:
+  public:
     AnswerField() = default;
     virtual ~AnswerField() = default;
     virtual void bindFont(Player& p, uint16_t fontIndex);

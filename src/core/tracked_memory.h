@@ -9,8 +9,6 @@ namespace zev {
 struct Player;
 
 void* trackedAlloc(Player& p, uint32_t size);  // never null: ERR 002 instead
-void trackedFree(Player& p, void* address);     // null is ignored; unknown: ERR 093
-// Releases every live allocation at the end of the run (the machine's exit).
-void releaseAllTracked(Player& p);
+void trackedFree(Player& p, void* address);    // null is ignored; unknown: ERR 093
 
 }  // namespace zev

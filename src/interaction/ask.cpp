@@ -227,7 +227,8 @@ const char* editFields(Player& p) {
     FieldEdit edit{p.answer.fieldCount};
     for (int i = 0; i < edit.count; ++i)
         edit.maxHeight = std::max<int>(edit.maxHeight, p.answer.fields[i].cellHeight);
-    std::memset(p.answer.answerBuffer, kSpace, edit.count);
+    std::memset(p.answer.answerBuffer, kSpace,
+                static_cast<size_t>(std::clamp(edit.count, 0, kMaxFields)));
     p.answer.answerBuffer[edit.count] = 0;
     assignGroups(p, edit);
     const int32_t deadline = answerDeadline(p);

@@ -1,0 +1,39 @@
+// The command line: the modern player's --options, taken out wherever they stand, and the
+// remaining arguments as the DOS player reads them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace zev {
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool window = false;
+    std::string replayPath;
+    std::optional<ClockMode> clock;
+    std::string screenshotPath;
+    std::string wavPath;
+    uint64_t memory = uint64_t{1} << 30;
+    bool noMouse = false;
+    std::string dataDir;
+    bool rawCp866 = false;
+    int scale = 0;
+    bool fullscreen = false;
+    uint32_t idleEndTicks = 18200;
+    std::vector<std::string> arguments;  // what remains, in order
+
+    std::string containerPath() const { return arguments.empty() ? "tmp.zev" : arguments[0]; }
+    bool debugMode() const;
+};
+
+// False with a one-line description of the problem in error.
+bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
+const char* usageText();
+
+}  // namespace zev

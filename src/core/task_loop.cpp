@@ -1,0 +1,113 @@
+#include "core/task_loop.h"
+
+#include <cstring>
+
+#include "core/container.h"
+#include "core/fatal.h"
+#include "core/player.h"
+#include "core/tracked_memory.h"
+#include "graphics/fonts.h"
+#include "graphics/stars.h"
+#include "interaction/ask.h"
+#include "interaction/keys.h"
+#include "platform/cp866.h"
+#include "script/run.h"
+
+namespace zev {
+namespace {
+
+// A host path as the console shows it: CP866, '?' for what CP866 lacks.
+std::string consoleText(const std::string& utf8) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        char32_t cp;
+        uint8_t byte;
+        if (!decodeUtf8(utf8, pos, cp)) {
+            ++pos;
+            cp = '?';
+        }
+        out += unicodeToCp866(cp, byte) ? static_cast<char>(byte) : '?';
+    }
+    return out;
+}
+
+void openContainer(Player& p) {
+    if (p.container.file.open(p.containerPath)) return;
+    TextConsole& console = p.pc.console;
+    console.write("Input file not found: ");
+    console.write(consoleText(p.containerPath));
+    console.write("\r\n\n  USAGE:  ZEVP [InFile.Ext]\r\n");
+    throw PlayerExit{1};
+}
+
+// A script block too short to hold its text offset, or whose offset points past its end.
+bool malformedScript(const uint8_t* block, uint32_t size) {
+    return size < 2 || static_cast<uint32_t>(block[0] | (block[1] << 8)) > size;
+}
+
+void unpackScript(Player& p, uint8_t* buffer, uint32_t size) {
+    uint32_t total = 0;
+    while (total < size) {
+        const uint32_t n = decompressChunk(p, buffer + total, size - total);
+        if (n == 0) fatalError(p, "Bad compress format", 21);  // the stream ended early
+        total += n;
+    }
+}
+
+void resetTaskState(Player& p) {
+    p.cellCount = kGridCells;
+    std::memset(p.charGrid, ' ', kGridCells);
+    p.charGrid[kGridCells] = 0;
+    for (int slot = 0; slot < kAnswerSlots; ++slot) p.answerTable[slot * kAnswerSlotSize] = 0;
+}
+
+}  // namespace
+
+int runNextTask(Player& p) {
+    if (p.taskNamed && p.taskName == "exit") return 0;
+    const uint8_t* block = findBlock(p, 'C', p.taskNamed ? p.taskName.c_str() : nullptr);
+    if (!block) return -1;
+    const uint32_t size = blockUnpackedSize(block) & 0xFFFF;
+    auto* buffer = static_cast<uint8_t*>(trackedAlloc(p, size + 1));
+    p.taskName.assign(blockName(block), strnlen(blockName(block), kNameField));
+    p.taskNamed = true;
+    loadBlockData(p, block);
+    if (blockMode(block) != '1') fatalError(p, "Unknown compress mode", 22, p.taskName.c_str());
+    unpackScript(p, buffer, size);
+    buffer[size] = 0;
+    if (malformedScript(buffer, size)) fatalError(p, "Bad file format", 1);
+    resetTaskState(p);
+    if (p.debugMode) {
+        p.pc.console.write("\r\n===TaskSet===\r\n");
+        p.pc.console.write(reinterpret_cast<const char*>(buffer));
+    }
+    const int result = runScript(p, buffer, size);
+    const char* slot0 = reinterpret_cast<const char*>(p.answerTable);
+    p.taskName.assign(slot0, strnlen(slot0, kAnswerSlotSize - 1));
+    trackedFree(p, buffer);
+    return result;
+}
+
+void runPlayer(Player& p) {
+    initAnswerFields(p);
+    p.charGrid = static_cast<uint8_t*>(trackedAlloc(p, kGridBytes));
+    p.answerTable = static_cast<uint8_t*>(trackedAlloc(p, kAnswerTableBytes));
+    std::memset(p.charGrid, 0, kGridBytes);
+    std::memset(p.answerTable, 0, kAnswerTableBytes);
+    openContainer(p);
+    if (p.debugMode)
+        p.pc.console.print("\r\nReading files ... %s\r\n", consoleText(p.containerPath).c_str());
+    loadStarSprites(p);
+    loadFontLibrary(p);
+    mouseReset(p);
+    loadContainer(p);
+    p.taskNamed = false;
+    int result;
+    while ((result = runNextTask(p)) > 0) {
+    }
+    if (result < 0) fatalError(p, "Task not found: ", 5, p.taskName.c_str());
+    fatalError(p, "All done!", 0);
+}
+
+}  // namespace zev

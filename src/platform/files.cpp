@@ -1,0 +1,61 @@
+#include "platform/files.h"
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
+
+namespace zev {
+
+bool File::open(const std::string& path) {
+    close();
+    f_ = std::fopen(path.c_str(), "rb");
+    if (!f_) {
+        lastError_ = errno;
+        return false;
+    }
+    struct stat st;
+    if (fstat(fileno(f_), &st) != 0 || S_ISDIR(st.st_mode)) {  // a folder is no file to read
+        lastError_ = EISDIR;
+        close();
+        return false;
+    }
+    return true;
+}
+
+void File::close() {
+    if (f_) std::fclose(f_);
+    f_ = nullptr;
+}
+
+int64_t File::length() {
+    struct stat st;
+    if (fstat(fileno(f_), &st) != 0) {
+        lastError_ = errno;
+        return -1;
+    }
+    return st.st_size;
+}
+
+bool File::seek(uint32_t offset) {
+    if (std::fseek(f_, static_cast<long>(offset), SEEK_SET) != 0) {
+        lastError_ = errno;
+        return false;
+    }
+    return true;
+}
+
+int64_t File::read(void* buffer, uint32_t count) {
+    const size_t n = std::fread(buffer, 1, count, f_);
+    if (n == 0 && std::ferror(f_)) {
+        lastError_ = errno;
+        std::clearerr(f_);
+        return -1;
+    }
+    return static_cast<int64_t>(n);
+}
+
+const char* File::lastErrorText() const {
+    return std::strerror(lastError_);
+}
+
+}  // namespace zev

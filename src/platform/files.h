@@ -1,0 +1,31 @@
+// DOS file services for the player: open read-only in binary mode, read, seek from the
+// start, length, close, and the system's text for the last error.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace zev {
+
+class File {
+  public:
+    File() = default;
+    ~File() { close(); }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool open(const std::string& path);
+    bool isOpen() const { return f_ != nullptr; }
+    void close();
+    int64_t length();  // -1 on failure
+    bool seek(uint32_t offset);
+    int64_t read(void* buffer, uint32_t count);  // bytes read, 0 at the end, -1 on failure
+    const char* lastErrorText() const;
+
+  private:
+    std::FILE* f_ = nullptr;
+    int lastError_ = 0;
+};
+
+}  // namespace zev

@@ -1,0 +1,271 @@
+#include "script/tokenizer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/char_classes.h"
+#include "core/fatal.h"
+#include "interaction/keys.h"
+#include "values/builtins.h"
+
+namespace zev {
+namespace {
+
+constexpr const char* kKeywords[] = {
+    nullptr,    "print", "input", "if",    "then",      "else",  "for",  "next",   "to",
+    "goto",     nullptr, nullptr, "gosub", "return",    "end",   "and",  "or",     "xor",
+    "not",      "step",  "cls",   "data",  "read",      "reset", "test", "nctest", "tgroup",
+    "nctgroup", "color", "font",  "map",   "ask",       "show",  "set",  "chain",  "blink",
+    "on",       "@",     "using", "enter", "delimiter", "delay",
+};
+constexpr int kKeywordSlots = sizeof(kKeywords) / sizeof(kKeywords[0]);
+
+bool equalsIgnoringAsciiCase(const uint8_t* text, uint32_t length, const char* word) {
+    for (uint32_t i = 0; i < length; ++i) {
+        if (word[i] == 0 || foldAscii(text[i]) != foldAscii(static_cast<uint8_t>(word[i])))
+            return false;
+    }
+    return word[length] == 0;
+}
+
+bool isOperatorByte(uint8_t c) {
+    return c != 0 && std::strchr("+-*^/%;(),=<>", c) != nullptr;
+}
+bool isNumberStop(uint8_t c) {
+    return c == 0 || std::strchr(" \r\t+-*^/%;:(),=<>", c) != nullptr;
+}
+bool isNameByte(uint8_t c) {
+    return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '@';
+}
+
+void classifyWord(const uint8_t* text, CachedToken& e) {
+    for (int code = 1; code < kKeywordSlots; ++code) {
+        if (kKeywords[code] && equalsIgnoringAsciiCase(text, e.textLength, kKeywords[code])) {
+            e.kind = TokenKind::Keyword;
+            e.code = static_cast<uint8_t>(code);
+            return;
+        }
+    }
+    for (int f = kFunctionCount - 1; f >= 0; --f) {
+        if (equalsIgnoringAsciiCase(text, e.textLength, kFunctionNames[f])) {
+            e.kind = TokenKind::Function;
+            e.functionIndex = static_cast<uint8_t>(f);
+            return;
+        }
+    }
+    e.kind = TokenKind::Name;
+}
+
+CachedToken endOfProgram(uint32_t at) {
+    CachedToken e;
+    e.start = e.end = at;
+    e.kind = TokenKind::Delimiter;
+    e.code = kEndOfProgram;
+    e.decoded = true;
+    return e;
+}
+
+// Reads the token at pos. The read never passes the block's final 0: an operand of a
+// literal or comment mark that would run past it ends the program there.
+CachedToken decodeAt(const Tokenizer& t, uint32_t pos) {
+    const uint8_t* b = t.block;
+    const uint32_t size = t.blockSize;
+    while (isBlank(b[pos])) ++pos;
+    if (b[pos] == 0) return endOfProgram(pos);
+    CachedToken e;
+    e.start = pos;
+    if (b[pos] == '\'') {
+        if (size - pos <= 2) return endOfProgram(size);
+        pos += 3;
+    }
+    const uint8_t c = b[pos];
+    if (c == '\r') {
+        e.kind = TokenKind::Delimiter;
+        e.code = kEndOfLine;
+        e.end = b[pos + 1] == 0 ? pos + 1 : pos + 2;
+    } else if (c == ':') {
+        e.kind = TokenKind::Delimiter;
+        e.code = kEndOfLine;
+        e.colonSeen = true;
+        e.end = pos + 1;
+    } else if (isOperatorByte(c)) {
+        e.kind = TokenKind::Delimiter;
+        e.textStart = pos;
+        e.textLength = 1;
+        e.end = pos + 1;
+    } else if (c == '"') {
+        if (size - pos <= 2) return endOfProgram(size);
+        e.kind = TokenKind::String;
+        e.literal = b[pos + 1] | (b[pos + 2] << 8);
+        if (e.literal > size) e.literal = size;  // past the block: the empty text at its end
+        e.end = pos + 3;
+    } else if (isDigit(c) || isLetter(c) || c == '_' || c == '$' || c == '@') {
+        const bool number = isDigit(c);
+        uint32_t end = pos;
+        while (number ? !isNumberStop(b[end]) : isNameByte(b[end])) ++end;
+        e.textStart = pos;
+        e.textLength = static_cast<uint16_t>(std::min<uint32_t>(end - pos, kTokenTextSize - 1));
+        e.end = end;
+        if (number) {
+            e.kind = TokenKind::Number;
+            uint32_t v = 0;
+            for (uint32_t i = pos; i < end && isDigit(b[i]); ++i) v = v * 10 + (b[i] - '0');
+            e.number = static_cast<int32_t>(v);
+        } else {
+            classifyWord(b + pos, e);
+        }
+    } else {
+        e.kind = TokenKind::None;
+        e.end = pos;
+    }
+    e.decoded = true;
+    return e;
+}
+
+void apply(Tokenizer& t, const CachedToken& e) {
+    // The end token has a start too (the final 0), so putting it back never returns to the
+    // token before it: a text without a last line end does not run its last token twice.
+    t.previousTokenStart = t.tokenStart;
+    t.tokenStart = e.start;
+    t.readPosition = e.end;
+    t.tokenKind = e.kind;
+    t.tokenCode = e.code;
+    t.colonSeen = e.colonSeen;
+    t.functionIndex = e.functionIndex;
+    t.tokenNumber = e.number;
+    if (e.kind == TokenKind::String)
+        t.currentLiteral = reinterpret_cast<char*>(t.block + e.literal);
+    if (e.code == kEndOfLine) {
+        std::memcpy(t.tokenText, "\r\n", 3);
+        t.tokenLength = 2;
+    } else {
+        std::memcpy(t.tokenText, t.block + e.textStart, e.textLength);
+        t.tokenText[e.textLength] = 0;
+        t.tokenLength = e.textLength;
+    }
+}
+
+}  // namespace
+
+void beginTokenizer(Player& p, uint8_t* block, uint32_t size, uint32_t start) {
+    Tokenizer& t = p.tok;
+    t.block = block;
+    t.blockSize = size;
+    t.readPosition = t.tokenStart = t.previousTokenStart = start;
+    t.tokenKind = TokenKind::None;
+    t.tokenCode = 0;
+    t.tokenText[0] = 0;
+    t.tokenLength = 0;
+    t.current = nullptr;
+    t.cache.clear();
+}
+
+void enableTokenCache(Player& p) {
+    p.tok.cache.assign(p.tok.blockSize + 1, CachedToken{});
+}
+
+TokenKind nextToken(Player& p) {
+    if (keyPending(p)) {
+        const uint16_t key = readKey(p);
+        if (key == 27) terminateByUser(p);
+        unreadKey(p, key & 0xFF);
+    }
+    Tokenizer& t = p.tok;
+    if (t.cache.empty()) {
+        apply(t, decodeAt(t, t.readPosition));
+        t.current = nullptr;
+        return t.tokenKind;
+    }
+    CachedToken& e = t.cache[t.readPosition];
+    if (!e.decoded) e = decodeAt(t, t.readPosition);
+    apply(t, e);
+    t.current = &e;
+    return t.tokenKind;
+}
+
+void putBackToken(Player& p) {
+    Tokenizer& t = p.tok;
+    t.readPosition = t.tokenStart;
+    t.tokenStart = t.previousTokenStart;
+}
+
+void skipLine(Player& p) {
+    Tokenizer& t = p.tok;
+    uint32_t pos = t.readPosition;
+    while (t.block[pos] != '\n' && t.block[pos] != 0) {
+        const bool operand = t.block[pos] == '"' || t.block[pos] == '\'';
+        pos = operand ? std::min(pos + 3, t.blockSize) : pos + 1;
+    }
+    if (t.block[pos] == '\n') ++pos;
+    t.readPosition = pos;
+}
+
+namespace {
+
+const char* scriptMessage(int n) {
+    struct Message {
+        int number;
+        const char* text;
+    };
+    static constexpr Message kMessages[] = {
+        {0, "\x91\xA8\xAD\xE2\xA0\xAA\xE1\xA8\xE7\xA5\xE1\xAA\xA0\xEF \xAE\xE8\xA8\xA1\xAA\xA0"},
+        {1,
+         "\x8D\xA5\xAF\xA0\xE0\xAD\xEB\xA5 \xAA\xE0\xE3\xA3\xAB\xEB\xA5 \xE1\xAA\xAE\xA1\xAA\xA8"},
+        {3,
+         "\x8F\xE0\xA5\xA4\xAF\xAE\xAB\xA0\xA3\xA0\xA5\xE2\xE1\xEF \xE1\xA8\xAC\xA2\xAE\xAB "
+         "\xE0\xA0\xA2\xA5\xAD\xE1\xE2\xA2\xA0"},
+        {5,
+         "\x92\xA0\xA1\xAB\xA8\xE6\xA0 \xAC\xA5\xE2\xAE\xAA \xAF\xA5\xE0\xA5\xAF\xAE\xAB\xAD"
+         "\xA5\xAD\xA0"},
+        {6, "\x84\xE3\xA1\xAB\xA8\xE0\xAE\xA2\xA0\xAD\xA8\xA5 \xAC\xA5\xE2\xAE\xAA"},
+        {7, "\x8D\xA5\xAE\xAF\xE0\xA5\xA4\xA5\xAB\xA5\xAD\xAD\xA0\xEF \xAC\xA5\xE2\xAA\xA0"},
+        {9, "\x8D\xA5\xAE\xA1\xE5\xAE\xA4\xA8\xAC \xAE\xAF\xA5\xE0\xA0\xE2\xAE\xE0 TO"},
+        {10,
+         "\x93\xE0\xAE\xA2\xA5\xAD\xEC \xA2\xAB\xAE\xA6\xA5\xAD\xAD\xAE\xE1\xE2\xA8 \xE6\xA8"
+         "\xAA\xAB\xA0 FOR \xE1\xAB\xA8\xE8\xAA\xAE\xAC \xA2\xA5\xAB\xA8\xAA"},
+        {11, "NEXT \xAD\xA5 \xE1\xAE\xAE\xE2\xA2\xA5\xE2\xE1\xE2\xA2\xE3\xA5\xE2 FOR"},
+        {12,
+         "\x93\xE0\xAE\xA2\xA5\xAD\xEC \xA2\xAB\xAE\xA6\xA5\xAD\xAD\xAE\xE1\xE2\xA8 GOSUB "
+         "\xE1\xAB\xA8\xE8\xAA\xAE\xAC \xA2\xA5\xAB\xA8\xAA"},
+        {13, "RETURN \xAD\xA5 \xE1\xAE\xAE\xE2\xA2\xA5\xE2\xE1\xE2\xA2\xE3\xA5\xE2 GOSUB"},
+        {14, "Nested structure error"},
+        {15, "NEXT and FOR variables are not the same"},
+        {16, "Type mismatch"},
+        {17, "Illegal function call"},
+        {18, "Value out of range"},
+        {19, "Undefined variable"},
+        {20, "Variable table overflow"},
+        {21, "ELSE without IF"},
+        {22, "\"(\" expected"},
+        {23, "\",\" expected"},
+        {24, "\")\" expected"},
+        {25, "Out of DATA"},
+        {26, "Too long answer def."},
+    };
+    for (const Message& m : kMessages) {
+        if (m.number == n) return m.text;
+    }
+    return kMessages[0].text;
+}
+
+}  // namespace
+
+void scriptError(Player& p, int n) {
+    putBackToken(p);
+    char line[64];
+    std::snprintf(line, sizeof line, "BASIC interpreter error at %x - \r\n", p.tok.tokenStart);
+    fatalError(p, line, 91, scriptMessage(n));
+}
+
+int32_t parseNumber(const char* text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text);
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    const bool negative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    uint32_t v = 0;
+    while (isDigit(*s)) v = v * 10 + (*s++ - '0');
+    return static_cast<int32_t>(negative ? 0u - v : v);
+}
+
+}  // namespace zev

@@ -1,0 +1,306 @@
+#include "values/expression.h"
+
+#include <cstring>
+
+#include "core/tracked_memory.h"
+#include "script/tokenizer.h"
+#include "values/builtins.h"
+#include "values/values.h"
+
+namespace zev {
+namespace {
+
+enum class Op : uint8_t { Or, Xor, And, Eq, Ne, Lt, Le, Gt, Ge, Add, Sub, Mul, Div, Pow };
+
+// Nesting deeper than this would exhaust the native stack long before a block could
+// hold a sensible expression.
+constexpr int kMaxNesting = 5000;
+
+struct NestingGuard {
+    explicit NestingGuard(Player& p) : depth(p.tok.expressionDepth) {
+        if (++depth > kMaxNesting) scriptError(p, kSyntaxError);
+    }
+    ~NestingGuard() { --depth; }
+    int& depth;
+};
+
+Value parseOr(Player& p);
+
+bool isKeyword(const Player& p, uint8_t code) {
+    return p.tok.tokenKind == TokenKind::Keyword && p.tok.tokenCode == code;
+}
+
+int32_t wrap(uint32_t v) {
+    return static_cast<int32_t>(v);
+}
+
+int32_t power(Player& p, int32_t base, int32_t exponent) {
+    if (exponent < 0) scriptError(p, kOutOfRange);
+    uint32_t result = 1, factor = static_cast<uint32_t>(base);
+    for (uint32_t e = static_cast<uint32_t>(exponent); e; e >>= 1) {
+        if (e & 1) result *= factor;
+        factor *= factor;
+    }
+    return wrap(result);
+}
+
+int32_t applyNumbers(Player& p, Op op, int32_t a, int32_t b) {
+    const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+    switch (op) {
+        case Op::Add:
+            return wrap(ua + ub);
+        case Op::Sub:
+            return wrap(ua - ub);
+        case Op::Mul:
+            return wrap(ua * ub);
+        case Op::Div:
+            if (b == 0) scriptError(p, kOutOfRange);
+            if (b == -1) return wrap(0u - ua);
+            return a / b;
+        case Op::Pow:
+            return power(p, a, b);
+        case Op::And:
+            return a != 0 && b != 0;
+        case Op::Or:
+            return a != 0 || b != 0;
+        case Op::Xor:
+            return (a != 0) != (b != 0);
+        case Op::Eq:
+            return a == b;
+        case Op::Ne:
+            return a != b;
+        case Op::Lt:
+            return a < b;
+        case Op::Le:
+            return a <= b;
+        case Op::Gt:
+            return a > b;
+        case Op::Ge:
+            return a >= b;
+    }
+    return 0;
+}
+
+Value concatenate(Player& p, const char* a, const char* b) {
+    const size_t la = std::strlen(a), lb = std::strlen(b);
+    if (la + lb > 65534) scriptError(p, kIllegalCall);
+    auto* text = static_cast<char*>(trackedAlloc(p, static_cast<uint32_t>(la + lb + 1)));
+    std::memcpy(text, a, la);
+    std::memcpy(text + la, b, lb + 1);
+    return Value::ofText(text);
+}
+
+Value applyStrings(Player& p, Op op, const char* a, const char* b) {
+    if (op == Op::Add) return concatenate(p, a, b);
+    const int c = std::strcmp(a, b);  // compares bytes as unsigned
+    bool holds;
+    switch (op) {
+        case Op::Eq:
+            holds = c == 0;
+            break;
+        case Op::Ne:
+            holds = c != 0;
+            break;
+        case Op::Lt:
+            holds = c < 0;
+            break;
+        case Op::Le:
+            holds = c <= 0;
+            break;
+        case Op::Gt:
+            holds = c > 0;
+            break;
+        case Op::Ge:
+            holds = c >= 0;
+            break;
+        default:
+            scriptError(p, kSyntaxError);
+    }
+    return Value::ofNumber(holds ? -1 : 0);
+}
+
+Value applyOperator(Player& p, Op op, const Value& left, const Value& right) {
+    if (left.kind != right.kind) scriptError(p, kTypeMismatch);
+    if (left.isNumber()) return Value::ofNumber(applyNumbers(p, op, left.number, right.number));
+    return applyStrings(p, op, left.text, right.text);
+}
+
+Value combine(Player& p, Op op, Value left, Value right) {
+    Value result = applyOperator(p, op, left, right);
+    releaseValue(p, right);
+    releaseValue(p, left);
+    return result;
+}
+
+Value parseOperand(Player& p) {
+    Tokenizer& t = p.tok;
+    switch (t.tokenKind) {
+        case TokenKind::Delimiter: {
+            if (!tokenIsDelimiter(p, '(') || t.tokenCode != 0) scriptError(p, kSyntaxError);
+            NestingGuard guard(p);
+            nextToken(p);
+            Value v = parseOr(p);
+            if (!tokenIsDelimiter(p, ')')) scriptError(p, kUnbalancedParens);
+            nextToken(p);
+            return v;
+        }
+        case TokenKind::Function:
+            return callBuiltin(p, t.functionIndex);
+        case TokenKind::Name: {
+            CachedToken* cached = t.current;
+            int row = cached ? cached->variableRow : -1;
+            if (row < 0) {
+                row = findRow(p, normaliseName(t.tokenText));
+                if (row < 0) scriptError(p, kUndefinedVariable);
+                if (cached) cached->variableRow = static_cast<int16_t>(row);
+            }
+            Value v = p.variables.rows[row].value;
+            if (v.isString()) v.text = duplicateString(p, v.text);
+            nextToken(p);
+            return v;
+        }
+        case TokenKind::Number: {
+            const Value v = Value::ofNumber(t.tokenNumber);
+            nextToken(p);
+            return v;
+        }
+        case TokenKind::String: {
+            const Value v = Value::ofText(const_cast<char*>(t.currentLiteral));
+            nextToken(p);
+            return v;
+        }
+        default:
+            scriptError(p, kSyntaxError);
+    }
+}
+
+Value parseNegation(Player& p) {
+    const bool minus = tokenIsDelimiter(p, '-') && p.tok.tokenCode == 0;
+    if (minus) nextToken(p);
+    Value v = parseOperand(p);
+    if (!minus) return v;
+    if (!v.isNumber()) scriptError(p, kTypeMismatch);
+    v.number = wrap(0u - static_cast<uint32_t>(v.number));
+    return v;
+}
+
+// The binary levels group to the right: the right operand is the rest of the level.
+Value parsePower(Player& p) {
+    Value left = parseNegation(p);
+    if (!tokenIsDelimiter(p, '^')) return left;
+    NestingGuard guard(p);
+    nextToken(p);
+    return combine(p, Op::Pow, left, parsePower(p));
+}
+
+Value parseProduct(Player& p) {
+    Value left = parsePower(p);
+    Op op;
+    if (tokenIsDelimiter(p, '*'))
+        op = Op::Mul;
+    else if (tokenIsDelimiter(p, '/'))
+        op = Op::Div;
+    else
+        return left;
+    NestingGuard guard(p);
+    nextToken(p);
+    return combine(p, op, left, parseProduct(p));
+}
+
+Value parseSum(Player& p) {
+    Value left = parseProduct(p);
+    Op op;
+    if (tokenIsDelimiter(p, '+'))
+        op = Op::Add;
+    else if (tokenIsDelimiter(p, '-'))
+        op = Op::Sub;
+    else
+        return left;
+    NestingGuard guard(p);
+    nextToken(p);
+    return combine(p, op, left, parseSum(p));
+}
+
+bool isRelationByte(const Player& p) {
+    return p.tok.tokenKind == TokenKind::Delimiter && p.tok.tokenCode == 0 &&
+           std::strchr("=<>", p.tok.tokenText[0]) != nullptr;
+}
+
+// One character of "=<>", or two in a row; the current token is the first.
+Op readRelationalOperator(Player& p) {
+    const char first = p.tok.tokenText[0];
+    nextToken(p);
+    if (!isRelationByte(p)) {
+        putBackToken(p);
+        return first == '=' ? Op::Eq : first == '<' ? Op::Lt : Op::Gt;
+    }
+    const char second = p.tok.tokenText[0];
+    if (first == second) scriptError(p, kSyntaxError);
+    if (first == '=') return second == '<' ? Op::Le : Op::Ge;
+    if (second == '=') return first == '<' ? Op::Le : Op::Ge;
+    return Op::Ne;
+}
+
+Value parseRelation(Player& p) {
+    Value left = parseSum(p);
+    if (!isRelationByte(p)) return left;
+    const Op op = readRelationalOperator(p);
+    NestingGuard guard(p);
+    nextToken(p);
+    return combine(p, op, left, parseRelation(p));
+}
+
+Value parseNot(Player& p) {
+    const bool negate = isKeyword(p, kNot);
+    if (negate) nextToken(p);
+    Value v = parseRelation(p);
+    if (!negate) return v;
+    if (!v.isNumber()) scriptError(p, kTypeMismatch);
+    v.number = ~v.number;
+    return v;
+}
+
+Value parseAnd(Player& p) {
+    Value left = parseNot(p);
+    if (!isKeyword(p, kAnd)) return left;
+    NestingGuard guard(p);
+    nextToken(p);
+    return combine(p, Op::And, left, parseAnd(p));
+}
+
+Value parseOr(Player& p) {
+    Value left = parseAnd(p);
+    Op op;
+    if (isKeyword(p, kOr))
+        op = Op::Or;
+    else if (isKeyword(p, kXor))
+        op = Op::Xor;
+    else
+        return left;
+    NestingGuard guard(p);
+    nextToken(p);
+    return combine(p, op, left, parseOr(p));
+}
+
+}  // namespace
+
+Value evaluateExpression(Player& p) {
+    nextToken(p);
+    Value v = parseOr(p);
+    putBackToken(p);
+    return v;
+}
+
+int32_t evaluateNumber(Player& p) {
+    Value v = evaluateExpression(p);
+    if (!v.isNumber()) scriptError(p, kTypeMismatch);
+    return v.number;
+}
+
+char* evaluateString(Player& p) {
+    Value v = evaluateExpression(p);
+    if (!v.isString()) scriptError(p, kTypeMismatch);
+    return v.text;
+}
+
+}  // namespace zev

@@ -1,0 +1,125 @@
+#include "values/values.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/char_classes.h"
+#include "core/tracked_memory.h"
+#include "script/tokenizer.h"
+#include "values/expression.h"
+
+namespace zev {
+namespace {
+
+uint32_t nameKey(const char* name) {
+    uint32_t key = 0;
+    for (int i = 0; i < 4 && name[i]; ++i) key |= uint32_t{foldAscii(name[i])} << (8 * i);
+    return key;
+}
+
+}  // namespace
+
+bool isLiteralText(const Player& p, const char* text) {
+    const auto* b = reinterpret_cast<const char*>(p.tok.block);
+    return b && text >= b && text <= b + p.tok.blockSize;
+}
+
+char* duplicateBytes(Player& p, const char* text, uint32_t length) {
+    auto* copy = static_cast<char*>(trackedAlloc(p, length + 1));
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+char* duplicateString(Player& p, const char* text) {
+    return duplicateBytes(p, text, static_cast<uint32_t>(std::strlen(text)));
+}
+
+void releaseString(Player& p, char* text) {
+    if (text && !isLiteralText(p, text)) trackedFree(p, text);
+}
+
+void releaseValue(Player& p, Value& value) {
+    if (value.isString()) releaseString(p, value.text);
+    value = Value();
+}
+
+NormalisedName normaliseName(const char* name) {
+    NormalisedName n{};
+    const size_t length = std::strlen(name);
+    if (length > 4) {
+        std::memcpy(n.name, name, 4);
+        if (name[length - 1] == '$') n.name[3] = '$';
+    } else {
+        std::memcpy(n.name, name, length);
+    }
+    const size_t kept = std::strlen(n.name);
+    n.isString = kept > 0 && n.name[kept - 1] == '$';
+    return n;
+}
+
+int findRow(const Player& p, const NormalisedName& n) {
+    const uint32_t key = nameKey(n.name);
+    for (int row = 0; row < p.variables.count; ++row) {
+        if (p.variables.rows[row].key == key) return row;
+    }
+    return -1;
+}
+
+FoundVariable findVariable(const Player& p, const char* name) {
+    const int row = findRow(p, normaliseName(name));
+    if (row < 0) return {Value(), -1};
+    return {p.variables.rows[row].value, row};
+}
+
+CreatedVariable createRow(Player& p, const NormalisedName& n) {
+    int row = findRow(p, n);
+    VariableTable& vars = p.variables;
+    if (row < 0) {
+        if (vars.count == kVariableRows) scriptError(p, kVariableOverflow);
+        row = vars.count++;
+        VariableEntry& entry = vars.rows[row];
+        std::memcpy(entry.name, n.name, 4);
+        entry.key = nameKey(n.name);
+    } else {
+        releaseValue(p, vars.rows[row].value);
+    }
+    return {row, n.isString};
+}
+
+CreatedVariable findOrCreateVariable(Player& p, const char* name) {
+    return createRow(p, normaliseName(name));
+}
+
+void storeVariable(Player& p, int row, Value value) {
+    if (value.isString() && isLiteralText(p, value.text))
+        value.text = duplicateString(p, value.text);
+    p.variables.rows[row].value = value;
+}
+
+int execAssignment(Player& p) {
+    if (p.tok.tokenKind != TokenKind::Name) scriptError(p, kSyntaxError);
+    nextToken(p);
+    const NormalisedName name = normaliseName(p.tok.tokenText);
+    CachedToken* nameToken = p.tok.current;
+    nextToken(p);
+    if (p.tok.tokenText[0] != '=') scriptError(p, kEqualsExpected);
+    Value value = evaluateExpression(p);
+    int row;
+    if (nameToken && nameToken->variableRow >= 0) {
+        row = nameToken->variableRow;
+        releaseValue(p, p.variables.rows[row].value);
+    } else {
+        row = createRow(p, name).row;
+        if (nameToken) nameToken->variableRow = static_cast<int16_t>(row);
+    }
+    if (name.isString && !value.isString()) scriptError(p, kTypeMismatch);
+    storeVariable(p, row, value);
+    return row;
+}
+
+int formatNumber(int32_t n, char* out) {
+    return std::snprintf(out, 12, "%ld", long{n});
+}
+
+}  // namespace zev
