@@ -124,6 +124,7 @@ struct CachedToken {
     int32_t number = 0;        // Number: its value
     uint32_t literal = 0;      // String: offset of the text in the block
     int16_t variableRow = -1;  // Name: the variable's row once it exists
+    char shortText[8] = {};    // the text and its 0 when they fit, copied in one move
 };
 
 struct Tokenizer {

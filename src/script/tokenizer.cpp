@@ -119,6 +119,12 @@ CachedToken decodeAt(const Tokenizer& t, uint32_t pos) {
         e.kind = TokenKind::None;
         e.end = pos;
     }
+    if (e.code == kEndOfLine) {
+        std::memcpy(e.shortText, "\r\n", 3);
+        e.textLength = 2;
+    } else if (e.textLength < sizeof e.shortText) {
+        std::memcpy(e.shortText, b + e.textStart, e.textLength);
+    }
     e.decoded = true;
     return e;
 }
@@ -136,13 +142,12 @@ void apply(Tokenizer& t, const CachedToken& e) {
     t.tokenNumber = e.number;
     if (e.kind == TokenKind::String)
         t.currentLiteral = reinterpret_cast<char*>(t.block + e.literal);
-    if (e.code == kEndOfLine) {
-        std::memcpy(t.tokenText, "\r\n", 3);
-        t.tokenLength = 2;
+    t.tokenLength = e.textLength;
+    if (e.textLength < sizeof e.shortText) {
+        std::memcpy(t.tokenText, e.shortText, sizeof e.shortText);
     } else {
         std::memcpy(t.tokenText, t.block + e.textStart, e.textLength);
         t.tokenText[e.textLength] = 0;
-        t.tokenLength = e.textLength;
     }
 }
 
