@@ -49,6 +49,7 @@ bool ConsoleInput::takeLine() {
         return true;
     }
     if (!in_) return false;
+    echo_.flush();  // the prompt must be out before the user is waited for
     int c;
     while ((c = std::getc(in_)) != EOF) {
         current_ += static_cast<char>(c);

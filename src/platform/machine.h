@@ -117,7 +117,7 @@ class Machine {
     std::unique_ptr<ReplayFeeder> replay_;
     uint32_t pollCountdown_ = 1;
     uint64_t lastHostPollUs_ = 0;
-    bool inputDry_ = false;  // nothing left to deliver since inputRanDryAtPit_
+    bool inputDry_ = true;  // nothing left to deliver since inputRanDryAtPit_
     uint64_t inputRanDryAtPit_ = 0;
     std::array<uint64_t, 2> pressReads_{};
     std::string startupError_;

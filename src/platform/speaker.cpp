@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -85,19 +86,14 @@ double Speaker::frequency() const {
 
 bool Speaker::startRecording(const std::string& path) {
     discardRecording();
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    wav_ = fdopen(fd, "wb");
-    if (!wav_) {
-        close(fd);
-        std::remove(temp.c_str());
-        return false;
-    }
+    // Beside the target, so that the rename at the end stays on one file system; "x" never
+    // follows or reuses a file that is already there.
+    std::string temp = path + "." + std::to_string(getpid()) + ".part";
+    wav_ = std::fopen(temp.c_str(), "wbx");
+    if (!wav_) return false;
     wavPath_ = path;
     tempPath_ = temp;
     renderedSamples_ = 0;
-    writeFailed_ = false;
     auto header = wavHeader(0);
     writeFailed_ = std::fwrite(header.data(), 1, header.size(), wav_) != header.size();
     return !writeFailed_;
@@ -134,12 +130,13 @@ void Speaker::renderUntil(uint64_t pit) {
     bool on = sounding();
     if (on && !wasSounding_) phase_ = 0;  // a tone starts on a rising edge
     wasSounding_ = on;
-    double step = on ? frequency() / kSampleRate : 0.0;
+    double step = frequency() / kSampleRate;
     std::array<int16_t, 4096> buf;
     while (renderedSamples_ < target && !writeFailed_) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), target - renderedSamples_));
-        for (size_t i = 0; i < n; ++i) {
-            buf[i] = on ? (phase_ < 0.5 ? kAmplitude : -kAmplitude) : 0;
+        if (!on) std::fill_n(buf.begin(), n, int16_t{0});
+        for (size_t i = 0; on && i < n; ++i) {
+            buf[i] = phase_ < 0.5 ? kAmplitude : -kAmplitude;
             phase_ += step;
             phase_ -= std::floor(phase_);
         }

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace zev {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PlatformMachine, VirtualWaitsMoveTheClockExactly) {
+    HeadlessHost host;
+    Machine machine(MachineConfig{}, host, nullptr);
+    machine.wait(WaitKind::Retrace);
+    EXPECT_EQ(machine.clock.now(), 17046u);
+    machine.wait(WaitKind::NextTick);
+    EXPECT_EQ(machine.clock.now(), 65536u);
+    machine.waitMillis(1000);
+    EXPECT_EQ(machine.clock.now(), 65536u + kPitHz);
+    machine.beep(1000, 10);
+    EXPECT_EQ(machine.clock.now(), 65536u + kPitHz + Clock::millisToPit(10));
+    EXPECT_FALSE(machine.speaker.sounding());
+}
+
+TEST(PlatformMachine, ConfigReachesTheModules) {
+    HeadlessHost host;
+    MachineConfig config;
+    config.memoryLimit = 600000;
+    config.mousePresent = false;
+    Machine machine(config, host, nullptr);
+    EXPECT_EQ(machine.memory.freeBytes(), 600000u);
+    EXPECT_EQ(machine.mouse.reset(), 0);
+    EXPECT_EQ(machine.clock.mode(), ClockMode::Virtual);
+}
+
+TEST(PlatformMachine, PortsReachSpeakerAndHercules) {
+    HeadlessHost host;
+    Machine machine(MachineConfig{}, host, nullptr);
+    machine.speaker.toneOn(440);
+    EXPECT_EQ(machine.in(0x61) & 3, 3);
+    machine.out(0x61, machine.in(0x61) & ~3);
+    EXPECT_FALSE(machine.speaker.sounding());
+    machine.out(0x3B8, 0x0A);
+    machine.out(0x3B4, 6);
+    machine.out(0x3B5, 0x57);
+    EXPECT_EQ(machine.video.hercules.modeControl, 0x0A);
+    EXPECT_EQ(machine.in(0x3B5), 0x57);
+    EXPECT_EQ(machine.in(0x1234), 0xFF);
+}
+
+TEST(PlatformMachine, TheMouseFollowsTheVideoMode) {
+    HeadlessHost host;
+    Machine machine(MachineConfig{}, host, nullptr);
+    machine.mouse.reset();
+    machine.video.setMode(0x12);
+    machine.mouse.setYLimits(0, 475);
+    machine.mouse.setPosition(0, 479);
+    EXPECT_EQ(machine.mouse.position().y, 475);
+    machine.video.setMode(0x03);
+    EXPECT_EQ(machine.mouse.position().y, 199);
+    machine.video.setModeByte(6);
+    machine.mouse.setPosition(0, 400);
+    EXPECT_EQ(machine.mouse.position().y, 347);
+}
+
+TEST(PlatformMachine, ShutdownWritesTheRecordingOfTheRun) {
+    fs::path dir = fs::temp_directory_path() / ("zev_machine_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    HeadlessHost host;
+    MachineConfig config;
+    config.wavPath = (dir / "run.wav").string();
+    {
+        Machine machine(config, host, nullptr);
+        EXPECT_EQ(machine.startupError(), "");
+        machine.beep(1000, 100);
+        machine.waitMillis(100);
+        machine.shutdown();
+        EXPECT_EQ(fs::file_size(config.wavPath), 44u + 2 * 8820);
+    }
+    fs::remove_all(dir);
+
+    config.wavPath = (dir / "no" / "such" / "dir.wav").string();
+    Machine broken(config, host, nullptr);
+    EXPECT_EQ(broken.startupError(), "cannot write " + config.wavPath);
+}
+
+TEST(PlatformMachine, RealWaitsSleepBrieflyAndMillisecondsLast) {
+    HeadlessHost host;
+    MachineConfig config;
+    config.clock = ClockMode::Real;
+    Machine machine(config, host, nullptr);
+    auto start = std::chrono::steady_clock::now();
+    machine.waitMillis(20);
+    auto afterMillis = std::chrono::steady_clock::now();
+    machine.wait(WaitKind::NextTick);
+    auto afterTick = std::chrono::steady_clock::now();
+    EXPECT_GE(afterMillis - start, std::chrono::milliseconds(20));
+    EXPECT_LT(afterTick - afterMillis, std::chrono::milliseconds(30));  // one short slice
+    EXPECT_GE(machine.clock.now(), Clock::millisToPit(20));
+    uint64_t before = machine.clock.now();
+    machine.wait(WaitKind::Retrace);
+    EXPECT_GE(machine.clock.now() * kRetracesPerSecond / kPitHz,
+              before * kRetracesPerSecond / kPitHz + 1);  // reached the next retrace
+}
+
+}  // namespace
+}  // namespace zev
