@@ -124,6 +124,7 @@ struct CachedToken {
     int32_t number = 0;        // Number: its value
     uint32_t literal = 0;      // String: offset of the text in the block
     int16_t variableRow = -1;  // Name: the variable's row once it exists
+    bool nameIsString = false;  // Name: with variableRow, whether the row takes only strings
     char shortText[8] = {};    // the text and its 0 when they fit, copied in one move
 };
 
@@ -134,7 +135,6 @@ struct Tokenizer {
     uint32_t tokenStart = 0;
     uint32_t previousTokenStart = 0;
     char* tokenText = nullptr;  // kTokenTextSize bytes
-    uint32_t tokenLength = 0;
     TokenKind tokenKind = TokenKind::None;
     uint8_t tokenCode = 0;
     const char* currentLiteral = nullptr;
@@ -143,7 +143,8 @@ struct Tokenizer {
     int32_t tokenNumber = 0;         // value of the current Number token
     int expressionDepth = 0;         // nesting of the expression being evaluated
     CachedToken* current = nullptr;  // cache entry of the current token, when caching
-    std::vector<CachedToken> cache;  // by token start; empty until the label scan is done
+    std::vector<CachedToken> cache;  // by read position; empty until the label scan is done
+    CachedToken* cacheTable = nullptr;  // cache.data() while caching
 };
 
 inline constexpr int kLabelSlots = 100;

@@ -280,8 +280,7 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
     enableTokenCache(p);
     do {
         if (nextToken(p) == TokenKind::Name) {
-            putBackToken(p);
-            execAssignment(p);
+            assignToName(p);
         } else {
             execStatement(p);
         }
@@ -292,6 +291,7 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
     p.answer.delimiterSet = nullptr;
     p.tok.block = nullptr;
     p.tok.cache.clear();
+    p.tok.cacheTable = nullptr;
     return run.chainResult;
 }
 

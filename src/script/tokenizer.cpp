@@ -129,28 +129,6 @@ CachedToken decodeAt(const Tokenizer& t, uint32_t pos) {
     return e;
 }
 
-void apply(Tokenizer& t, const CachedToken& e) {
-    // The end token has a start too (the final 0), so putting it back never returns to the
-    // token before it: a text without a last line end does not run its last token twice.
-    t.previousTokenStart = t.tokenStart;
-    t.tokenStart = e.start;
-    t.readPosition = e.end;
-    t.tokenKind = e.kind;
-    t.tokenCode = e.code;
-    t.colonSeen = e.colonSeen;
-    t.functionIndex = e.functionIndex;
-    t.tokenNumber = e.number;
-    if (e.kind == TokenKind::String)
-        t.currentLiteral = reinterpret_cast<char*>(t.block + e.literal);
-    t.tokenLength = e.textLength;
-    if (e.textLength < sizeof e.shortText) {
-        std::memcpy(t.tokenText, e.shortText, sizeof e.shortText);
-    } else {
-        std::memcpy(t.tokenText, t.block + e.textStart, e.textLength);
-        t.tokenText[e.textLength] = 0;
-    }
-}
-
 }  // namespace
 
 void beginTokenizer(Player& p, uint8_t* block, uint32_t size, uint32_t start) {
@@ -161,30 +139,32 @@ void beginTokenizer(Player& p, uint8_t* block, uint32_t size, uint32_t start) {
     t.tokenKind = TokenKind::None;
     t.tokenCode = 0;
     t.tokenText[0] = 0;
-    t.tokenLength = 0;
     t.current = nullptr;
     t.cache.clear();
+    t.cacheTable = nullptr;
 }
 
 void enableTokenCache(Player& p) {
     p.tok.cache.assign(p.tok.blockSize + 1, CachedToken{});
+    p.tok.cacheTable = p.tok.cache.data();
 }
 
-TokenKind nextToken(Player& p) {
-    if (keyPending(p)) {
-        const uint16_t key = readKey(p);
-        if (key == 27) terminateByUser(p);
-        unreadKey(p, key & 0xFF);
-    }
+void takeKeyBeforeToken(Player& p) {
+    const uint16_t key = readKey(p);
+    if (key == 27) terminateByUser(p);
+    unreadKey(p, key & 0xFF);
+}
+
+TokenKind decodeToken(Player& p) {
     Tokenizer& t = p.tok;
-    if (t.cache.empty()) {
-        apply(t, decodeAt(t, t.readPosition));
+    if (!t.cacheTable) {
+        applyToken(t, decodeAt(t, t.readPosition));
         t.current = nullptr;
         return t.tokenKind;
     }
-    CachedToken& e = t.cache[t.readPosition];
-    if (!e.decoded) e = decodeAt(t, t.readPosition);
-    apply(t, e);
+    CachedToken& e = t.cacheTable[t.readPosition];
+    e = decodeAt(t, t.readPosition);
+    applyToken(t, e);
     t.current = &e;
     return t.tokenKind;
 }

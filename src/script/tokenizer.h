@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/player.h"
+#include "interaction/keys.h"
 
 namespace zev {
 
@@ -12,7 +13,42 @@ void beginTokenizer(Player& p, uint8_t* block, uint32_t size, uint32_t start);
 // From here on the program text no longer changes: decoded tokens are kept by position.
 void enableTokenCache(Player& p);
 
-TokenKind nextToken(Player& p);
+// The parts of nextToken off its fast path.
+void takeKeyBeforeToken(Player& p);
+TokenKind decodeToken(Player& p);
+
+inline void applyToken(Tokenizer& t, const CachedToken& e) {
+    // The end token has a start too (the final 0), so putting it back never returns to the
+    // token before it: a text without a last line end does not run its last token twice.
+    t.previousTokenStart = t.tokenStart;
+    t.tokenStart = e.start;
+    t.readPosition = e.end;
+    t.tokenKind = e.kind;
+    t.tokenCode = e.code;
+    t.colonSeen = e.colonSeen;
+    t.functionIndex = e.functionIndex;
+    t.tokenNumber = e.number;
+    if (e.kind == TokenKind::String) t.currentLiteral = reinterpret_cast<char*>(t.block + e.literal);
+    if (e.textLength < sizeof e.shortText) {
+        __builtin_memcpy(t.tokenText, e.shortText, sizeof e.shortText);
+    } else {
+        __builtin_memcpy(t.tokenText, t.block + e.textStart, e.textLength);
+        t.tokenText[e.textLength] = 0;
+    }
+}
+
+// Reads the next token; before every token the keyboard is looked at, so that Esc ends
+// the player even inside a loop that prints nothing.
+inline TokenKind nextToken(Player& p) {
+    if (keyPending(p)) takeKeyBeforeToken(p);
+    Tokenizer& t = p.tok;
+    if (!t.cacheTable || !t.cacheTable[t.readPosition].decoded) return decodeToken(p);
+    CachedToken& e = t.cacheTable[t.readPosition];
+    applyToken(t, e);
+    t.current = &e;
+    return e.kind;
+}
+
 void putBackToken(Player& p);
 inline bool tokenIsDelimiter(const Player& p, char c) {
     return p.tok.tokenKind == TokenKind::Delimiter && p.tok.tokenText[0] == c;

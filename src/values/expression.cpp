@@ -150,9 +150,13 @@ Value parseOperand(Player& p) {
             CachedToken* cached = t.current;
             int row = cached ? cached->variableRow : -1;
             if (row < 0) {
-                row = findRow(p, normaliseName(t.tokenText));
+                const NormalisedName name = normaliseName(t.tokenText);
+                row = findRow(p, name);
                 if (row < 0) scriptError(p, kUndefinedVariable);
-                if (cached) cached->variableRow = static_cast<int16_t>(row);
+                if (cached) {
+                    cached->variableRow = static_cast<int16_t>(row);
+                    cached->nameIsString = name.isString;
+                }
             }
             Value v = p.variables.rows[row].value;
             if (v.isString()) v.text = duplicateString(p, v.text);
@@ -184,42 +188,10 @@ Value parseNegation(Player& p) {
     return v;
 }
 
-// The binary levels group to the right: the right operand is the rest of the level.
-Value parsePower(Player& p) {
-    Value left = parseNegation(p);
-    if (!tokenIsDelimiter(p, '^')) return left;
-    NestingGuard guard(p);
-    nextToken(p);
-    return combine(p, Op::Pow, left, parsePower(p));
-}
-
-Value parseProduct(Player& p) {
-    Value left = parsePower(p);
-    Op op;
-    if (tokenIsDelimiter(p, '*'))
-        op = Op::Mul;
-    else if (tokenIsDelimiter(p, '/'))
-        op = Op::Div;
-    else
-        return left;
-    NestingGuard guard(p);
-    nextToken(p);
-    return combine(p, op, left, parseProduct(p));
-}
-
-Value parseSum(Player& p) {
-    Value left = parseProduct(p);
-    Op op;
-    if (tokenIsDelimiter(p, '+'))
-        op = Op::Add;
-    else if (tokenIsDelimiter(p, '-'))
-        op = Op::Sub;
-    else
-        return left;
-    NestingGuard guard(p);
-    nextToken(p);
-    return combine(p, op, left, parseSum(p));
-}
+// Binding levels, loosest first: or and xor, and, the prefix not, comparisons, + and -,
+// * and /, ^.
+enum Level : int { kOrLevel = 1, kAndLevel, kNotLevel, kRelationLevel, kSumLevel, kProductLevel,
+                   kPowerLevel };
 
 bool isRelationByte(const Player& p) {
     return p.tok.tokenKind == TokenKind::Delimiter && p.tok.tokenCode == 0 &&
@@ -241,46 +213,56 @@ Op readRelationalOperator(Player& p) {
     return Op::Ne;
 }
 
-Value parseRelation(Player& p) {
-    Value left = parseSum(p);
-    if (!isRelationByte(p)) return left;
-    const Op op = readRelationalOperator(p);
-    NestingGuard guard(p);
-    nextToken(p);
-    return combine(p, op, left, parseRelation(p));
+// The binary operator at the current token and its level; 0 when there is none.
+int operatorLevel(const Player& p, Op& op) {
+    const Tokenizer& t = p.tok;
+    if (t.tokenKind == TokenKind::Keyword) {
+        switch (t.tokenCode) {
+            case kOr: op = Op::Or; return kOrLevel;
+            case kXor: op = Op::Xor; return kOrLevel;
+            case kAnd: op = Op::And; return kAndLevel;
+            default: return 0;
+        }
+    }
+    if (t.tokenKind != TokenKind::Delimiter || t.tokenCode != 0) return 0;
+    switch (t.tokenText[0]) {
+        case '=':
+        case '<':
+        case '>': return kRelationLevel;
+        case '+': op = Op::Add; return kSumLevel;
+        case '-': op = Op::Sub; return kSumLevel;
+        case '*': op = Op::Mul; return kProductLevel;
+        case '/': op = Op::Div; return kProductLevel;
+        case '^': op = Op::Pow; return kPowerLevel;
+        default: return 0;
+    }
 }
 
-Value parseNot(Player& p) {
-    const bool negate = isKeyword(p, kNot);
-    if (negate) nextToken(p);
-    Value v = parseRelation(p);
-    if (!negate) return v;
-    if (!v.isNumber()) scriptError(p, kTypeMismatch);
-    v.number = ~v.number;
-    return v;
+// Every binary level groups to the right: the right operand of an operator is the rest of
+// its own level, and the operators of looser levels follow. The prefix not applies to a
+// whole comparison, once, where a level no tighter than its own is wanted.
+Value parseLevel(Player& p, int minLevel) {
+    NestingGuard guard(p);
+    Value left;
+    if (minLevel <= kNotLevel && isKeyword(p, kNot)) {
+        nextToken(p);
+        left = parseLevel(p, kRelationLevel);
+        if (!left.isNumber()) scriptError(p, kTypeMismatch);
+        left.number = ~left.number;
+    } else {
+        left = parseNegation(p);
+    }
+    for (;;) {
+        Op op{};
+        const int level = operatorLevel(p, op);
+        if (level < minLevel || level == 0) return left;
+        if (level == kRelationLevel) op = readRelationalOperator(p);
+        nextToken(p);
+        left = combine(p, op, left, parseLevel(p, level));
+    }
 }
 
-Value parseAnd(Player& p) {
-    Value left = parseNot(p);
-    if (!isKeyword(p, kAnd)) return left;
-    NestingGuard guard(p);
-    nextToken(p);
-    return combine(p, Op::And, left, parseAnd(p));
-}
-
-Value parseOr(Player& p) {
-    Value left = parseAnd(p);
-    Op op;
-    if (isKeyword(p, kOr))
-        op = Op::Or;
-    else if (isKeyword(p, kXor))
-        op = Op::Xor;
-    else
-        return left;
-    NestingGuard guard(p);
-    nextToken(p);
-    return combine(p, op, left, parseOr(p));
-}
+Value parseOr(Player& p) { return parseLevel(p, kOrLevel); }
 
 }  // namespace
 

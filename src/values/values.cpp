@@ -97,25 +97,35 @@ void storeVariable(Player& p, int row, Value value) {
     p.variables.rows[row].value = value;
 }
 
-int execAssignment(Player& p) {
-    if (p.tok.tokenKind != TokenKind::Name) scriptError(p, kSyntaxError);
-    nextToken(p);
-    const NormalisedName name = normaliseName(p.tok.tokenText);
+int assignToName(Player& p) {
     CachedToken* nameToken = p.tok.current;
+    const bool known = nameToken && nameToken->variableRow >= 0;
+    NormalisedName name{};
+    if (!known) name = normaliseName(p.tok.tokenText);
+    const bool isString = known ? nameToken->nameIsString : name.isString;
     nextToken(p);
     if (p.tok.tokenText[0] != '=') scriptError(p, kEqualsExpected);
     Value value = evaluateExpression(p);
     int row;
-    if (nameToken && nameToken->variableRow >= 0) {
+    if (known) {
         row = nameToken->variableRow;
         releaseValue(p, p.variables.rows[row].value);
     } else {
         row = createRow(p, name).row;
-        if (nameToken) nameToken->variableRow = static_cast<int16_t>(row);
+        if (nameToken) {
+            nameToken->variableRow = static_cast<int16_t>(row);
+            nameToken->nameIsString = isString;
+        }
     }
-    if (name.isString && !value.isString()) scriptError(p, kTypeMismatch);
+    if (isString && !value.isString()) scriptError(p, kTypeMismatch);
     storeVariable(p, row, value);
     return row;
+}
+
+int execAssignment(Player& p) {
+    if (p.tok.tokenKind != TokenKind::Name) scriptError(p, kSyntaxError);
+    nextToken(p);
+    return assignToName(p);
 }
 
 int formatNumber(int32_t n, char* out) {

@@ -38,6 +38,8 @@ CreatedVariable findOrCreateVariable(Player& p, const char* name);
 void storeVariable(Player& p, int row, Value value);
 
 int execAssignment(Player& p);
+// The assignment once its name has been read (the statement loop's path).
+int assignToName(Player& p);
 
 // Decimal text of a number ("%ld").
 int formatNumber(int32_t n, char* out);  // returns the length; out has room for 12
