@@ -239,7 +239,7 @@ const char* scriptMessage(int n) {
 void scriptError(Player& p, int n) {
     putBackToken(p);
     char line[64];
-    std::snprintf(line, sizeof line, "BASIC interpreter error at %x - \r\n", p.tok.tokenStart);
+    std::snprintf(line, sizeof line, "BASIC interpreter error at %x - \r\n", p.tok.readPosition);
     fatalError(p, line, 91, scriptMessage(n));
 }
 

@@ -1,0 +1,111 @@
+#include "player_rig.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "authoring/container_writer.h"
+#include "authoring/side_files.h"
+
+namespace zev::test {
+namespace fs = std::filesystem;
+namespace {
+
+void writeFile(const fs::path& path, const Bytes& data) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                static_cast<std::streamsize>(data.size()));
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+}  // namespace
+
+Run runPlayer(const RunSpec& spec) {
+    char pattern[] = "/tmp/zevp-test-XXXXXX";
+    const fs::path dir = mkdtemp(pattern);
+    if (spec.sideFiles) {
+        writeFile(dir / "font.lib", testFontLibrary());
+        writeFile(dir / "star.lib", testStarLibrary());
+    }
+    for (const auto& [name, data] : spec.files) writeFile(dir / name, data);
+    std::string command = "cd " + quoted(dir) + " && " + quoted(ZEVP_BINARY);
+    for (const std::string& o : spec.options) command += " " + quoted(o);
+    if (!spec.replay.empty()) {
+        writeFile(dir / "in.replay", Bytes(spec.replay.begin(), spec.replay.end()));
+        command += " --replay=in.replay";
+    }
+    for (const std::string& a : spec.args) command += " " + quoted(a);
+    command += " >out.txt 2>err.txt </dev/null";
+    const int raw = std::system(command.c_str());
+    Run run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = slurp(dir / "out.txt");
+    run.err = slurp(dir / "err.txt");
+    fs::remove_all(dir);
+    return run;
+}
+
+Bytes scripts(const std::vector<std::pair<std::string, std::string>>& namedSources) {
+    authoring::ContainerWriter writer("tests");
+    for (const auto& [name, source] : namedSources) writer.addScript(name, source);
+    return writer.bytes();
+}
+
+Bytes oneScript(const std::string& source) { return scripts({{"main", source}}); }
+
+// Glyph 'A' solid, ' ' empty, every other glyph a frame.
+Bytes testFontLibrary() {
+    Bytes lib;
+    for (auto [w, h] : {std::pair{8, 8}, {8, 16}, {16, 16}, {16, 8}, {8, 14}}) {
+        const uint32_t full = (1u << w) - 1;
+        const auto rows = [=](int g) {
+            std::vector<uint32_t> r(h, (1u << (w - 1)) | 1);
+            if (g == 'A') r.assign(h, full);
+            if (g == ' ') r.assign(h, 0);
+            if (g != 'A' && g != ' ') r.front() = r.back() = full;
+            return r;
+        };
+        const Bytes record = fontRecord(w, h, rows);
+        lib.insert(lib.end(), record.begin(), record.end());
+    }
+    return lib;
+}
+
+Bytes testStarLibrary() {
+    return starLibrary([](int sprite, int, int) { return sprite / 7 % 15 + 1; });
+}
+
+std::string fatalLine(int code, const std::string& message) {
+    char number[16];
+    std::snprintf(number, sizeof number, "ERR %03d: ", code);
+    return "\r\nZEV Player: " + std::string(code ? number : "") + message + "\r\n";
+}
+
+bool isScriptError(const std::string& out, const std::string& message, long offset) {
+    const std::string head = "\r\nZEV Player: ERR 091: BASIC interpreter error at ";
+    const std::string tail = " - \r\n" + message + "\r\n";
+    if (out.size() < head.size() + tail.size()) return false;
+    if (out.compare(out.size() - tail.size(), tail.size(), tail) != 0) return false;
+    const size_t at = out.rfind(head);
+    if (at == std::string::npos) return false;
+    const std::string hex = out.substr(at + head.size(), out.size() - tail.size() - at - head.size());
+    if (hex.empty() || hex.find_first_not_of("0123456789abcdef") != std::string::npos) return false;
+    return offset < 0 || std::stol(hex, nullptr, 16) == offset;
+}
+
+}  // namespace zev::test
