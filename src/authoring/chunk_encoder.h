@@ -1,0 +1,102 @@
+// Encoder for the chunk stream of compress mode '1' (spec Part 1.3), and the small readers
+// that the tests and the tools need around it.
+//
+// A chunk is either stored (ChunkWord 0x8000 | L, then L bytes) or coded (ChunkWord N,
+// then tokens: literal runs and back references whose offsets are absolute inside the
+// chunk's output). Only the first 16384 output bytes of a chunk can be referenced, but a
+// copy may run on beyond them and may overlap the bytes it writes.
+//
+// The encoder parses each chunk optimally for this format: a suffix array over the input
+// gives, at every position, the longest match among all reachable source positions, and a
+// dynamic programme over positions picks the cheapest sequence of literal runs and copies
+// (ties go to fewer tokens, which also makes decoding faster). packStream also chooses the
+// chunk boundaries by a dynamic programme over candidate boundaries on a grid.
+//
+// Errors: invalid options throw std::invalid_argument. Nothing else fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/chunk.h"
+
+namespace zev::authoring {
+
+// The largest offset a back reference can name, plus one.
+inline constexpr uint32_t kReachableSources = 16384;
+// The size of the player's PictureBuffer (spec Part 5.3).
+inline constexpr uint32_t kPictureBufferSize = 9216;
+
+struct PackOptions {
+    // Largest unpacked length of one chunk, 1 to 32767.
+    uint32_t maxChunkSize = kMaxChunkOutput;
+    // Every chunk but the last unpacks to at least this many bytes (0: no limit). Must not
+    // exceed maxChunkSize.
+    uint32_t minChunkSize = 0;
+    // The first chunk unpacks to at least this many bytes, or holds the whole input when it
+    // is shorter (pictures: header and palette must lie in the first chunk). Must not exceed
+    // maxChunkSize.
+    uint32_t firstChunkMin = 0;
+    // Only stored chunks (of maxChunkSize bytes each, the last one shorter).
+    bool storedOnly = false;
+    // Granularity of the chunk-boundary search: chunk boundaries are chosen among the
+    // multiples of this step (and the end of the input); 0 means fixed chunks of
+    // maxChunkSize bytes. Smaller steps compress a little better and cost proportionally
+    // more time (each candidate boundary costs one parse of up to maxChunkSize bytes).
+    // Input of at most min(maxChunkSize, 16384) bytes always becomes one chunk, which is
+    // optimal there.
+    uint32_t boundaryStep = 1024;
+    // Append the end marker 00 00.
+    bool endMarker = true;
+};
+
+// One chunk (ChunkWord included) holding exactly `data` (at most 32767 bytes): the optimal
+// coded chunk, or the stored chunk when that is not larger. An empty input gives the stored
+// chunk 00 80 (a coded chunk of length 0 would be the end marker).
+std::vector<uint8_t> encodeChunk(std::span<const uint8_t> data);
+// The stored chunk of `data` (at most 32767 bytes).
+std::vector<uint8_t> storedChunk(std::span<const uint8_t> data);
+
+// A whole chunk stream holding `data`, followed by the end marker when options.endMarker.
+std::vector<uint8_t> packStream(std::span<const uint8_t> data, const PackOptions& options = {});
+
+// The largest chunk a picture of rowBytes bytes per pixel row (planes x width) may use so
+// that any leftover of less than one row plus the chunk fits the 9216-byte PictureBuffer;
+// 0 when a row does not fit the buffer at all.
+uint32_t pictureChunkLimit(uint32_t rowBytes);
+
+// ---------------------------------------------------------------- readers
+
+struct UnpackResult {
+    ChunkStatus status = ChunkStatus::Ok;  // of the chunk that failed, else Ok
+    bool endMarkerSeen = false;            // the stream ended with 00 00
+    std::vector<uint8_t> data;             // everything unpacked up to the failure or the end
+    size_t consumed = 0;                   // stream bytes read (end marker included)
+    size_t chunks = 0;                     // chunks unpacked, the end marker not counted
+    std::vector<uint32_t> chunkLengths;    // unpacked length of each chunk
+};
+
+// Unpacks chunk after chunk with decodeChunk until the end marker, the end of the stream
+// (Truncated when it ends inside a chunk or without an end marker, unless
+// requireEndMarker is false) or a failing chunk.
+UnpackResult unpackStream(std::span<const uint8_t> stream, bool requireEndMarker = true);
+
+struct TokenStats {
+    size_t storedChunks = 0;
+    size_t codedChunks = 0;
+    size_t shortLiterals = 0;  // 1-byte literal-run tokens
+    size_t longLiterals = 0;   // 2-byte literal-run tokens
+    size_t shortCopies = 0;    // 3-byte back references
+    size_t longCopies = 0;     // 4-byte back references
+    size_t literalBytes = 0;
+    size_t copiedBytes = 0;
+    size_t storedBytes = 0;
+};
+
+// Counts the token forms of a well-formed chunk stream (stops at the end marker or at the
+// first malformed chunk).
+TokenStats analyzeStream(std::span<const uint8_t> stream);
+
+}  // namespace zev::authoring

@@ -1,0 +1,709 @@
+// The chunk stream of compress mode '1' (spec Part 1.3): the decoder's edge cases and the
+// encoder's round trips, limits and optimality.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "authoring/chunk_encoder.h"
+#include "authoring/synthetic.h"
+#include "core/chunk.h"
+
+namespace zev {
+namespace {
+
+using authoring::PackOptions;
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// The decoder as the spec states it, byte by byte: the reference for the optimised one.
+ChunkResult referenceDecode(const uint8_t* src, size_t avail, uint8_t* dst, size_t room) {
+    if (avail < 2) return {ChunkStatus::Truncated, 0, avail};
+    const uint32_t word = src[0] | (src[1] << 8);
+    size_t in = 2;
+    if (word & 0x8000) {
+        const uint32_t n = word & 0x7FFF;
+        if (n > room) return {ChunkStatus::Overrun, 0, in};
+        if (avail - in < n) return {ChunkStatus::Truncated, 0, in};
+        for (uint32_t i = 0; i < n; ++i) dst[i] = src[in + i];
+        return {ChunkStatus::Ok, n, in + n};
+    }
+    uint32_t produced = 0;
+    while (produced != word) {
+        if (in >= avail) return {ChunkStatus::Truncated, produced, in};
+        const uint8_t b = src[in];
+        uint32_t length;
+        if (b & 0x80) {
+            if (b & 0x40) {
+                length = b & 0x3F;
+                in += 1;
+            } else {
+                if (avail - in < 2) return {ChunkStatus::Truncated, produced, in};
+                length = ((b & 0x3F) << 8) | src[in + 1];
+                in += 2;
+            }
+            if (produced + length > word || produced + length > room)
+                return {ChunkStatus::Overrun, produced, in};
+            if (avail - in < length) return {ChunkStatus::Truncated, produced, in};
+            for (uint32_t i = 0; i < length; ++i) dst[produced + i] = src[in + i];
+            in += length;
+        } else {
+            const size_t t = (b & 0x40) ? 3 : 4;
+            if (avail - in < t) return {ChunkStatus::Truncated, produced, in};
+            const uint32_t offset = ((b & 0x3F) << 8) | src[in + 1];
+            length = (b & 0x40) ? src[in + 2] : (src[in + 2] | (src[in + 3] << 8));
+            in += t;
+            if (produced + length > word || produced + length > room)
+                return {ChunkStatus::Overrun, produced, in};
+            if (length != 0 && offset >= produced) return {ChunkStatus::BadReference, produced, in};
+            for (uint32_t i = 0; i < length; ++i) dst[produced + i] = dst[offset + i];
+        }
+        produced += length;
+    }
+    return {ChunkStatus::Ok, produced, in};
+}
+
+struct Decoded {
+    ChunkResult result;
+    Bytes out;  // the whole destination, sentinel bytes included
+};
+
+Decoded decode(const Bytes& stream, size_t room = 40000, uint8_t sentinel = 0xEE) {
+    Decoded d{{}, Bytes(room, sentinel)};
+    d.result = decodeChunk(stream.data(), stream.size(), d.out.data(), room);
+    return d;
+}
+
+Bytes head(const Decoded& d) { return Bytes(d.out.begin(), d.out.begin() + d.result.length); }
+
+// ---------------------------------------------------------------- decoder: Part 1.3 cases
+
+TEST(ChunkDecoder, WorkedExampleCodedChunkThenEndMarker) {
+    const Bytes stream = {0x09, 0x00, 0xC3, 'a', 'b', 'c', 0x40, 0x00, 0x06, 0x00, 0x00};
+    const Decoded first = decode(stream);
+    EXPECT_EQ(first.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(first.result.length, 9u);
+    EXPECT_EQ(first.result.consumed, 9u);
+    EXPECT_EQ(head(first), bytesOf("abcabcabc"));
+    EXPECT_EQ(first.out[9], 0xEE);
+    const Bytes rest(stream.begin() + 9, stream.end());
+    const Decoded second = decode(rest);
+    EXPECT_EQ(second.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(second.result.length, 0u);
+    EXPECT_EQ(second.result.consumed, 2u);
+}
+
+TEST(ChunkDecoder, WorkedExampleStoredChunk) {
+    const Bytes stream = {0x05, 0x80, 1, 2, 3, 4, 5, 0x00, 0x00};
+    const Decoded d = decode(stream);
+    EXPECT_EQ(d.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(d.result.length, 5u);
+    EXPECT_EQ(d.result.consumed, 7u);
+    EXPECT_EQ(head(d), (Bytes{1, 2, 3, 4, 5}));
+}
+
+TEST(ChunkDecoder, WorkedExampleLongLiteralAndLongReference) {
+    // 80 64: a literal run of 100 bytes; then 300 more literal bytes; then 01 23 2C 01:
+    // a back reference to offset 291 of length 300.
+    Bytes lit(400);
+    for (size_t i = 0; i < lit.size(); ++i) lit[i] = static_cast<uint8_t>(i * 7 + 3);
+    Bytes stream = {0xBC, 0x02};  // 700 = 0x2BC
+    stream.insert(stream.end(), {0x80, 0x64});
+    stream.insert(stream.end(), lit.begin(), lit.begin() + 100);
+    stream.insert(stream.end(), {0x81, 0x2C});  // 300
+    stream.insert(stream.end(), lit.begin() + 100, lit.end());
+    stream.insert(stream.end(), {0x01, 0x23, 0x2C, 0x01});
+    const Decoded d = decode(stream);
+    ASSERT_EQ(d.result.status, ChunkStatus::Ok);
+    ASSERT_EQ(d.result.length, 700u);
+    EXPECT_EQ(d.result.consumed, stream.size());
+    Bytes expected = lit;
+    for (int i = 0; i < 300; ++i) expected.push_back(expected[291 + i]);
+    EXPECT_EQ(head(d), expected);
+}
+
+TEST(ChunkDecoder, StoredChunkOfLengthZeroConsumesItsWord) {
+    const Decoded d = decode({0x00, 0x80, 0x05, 0x80});
+    EXPECT_EQ(d.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(d.result.length, 0u);
+    EXPECT_EQ(d.result.consumed, 2u);
+    EXPECT_EQ(d.out[0], 0xEE);
+}
+
+TEST(ChunkDecoder, EndMarkerReturnsZero) {
+    const Decoded d = decode({0x00, 0x00, 0x01});
+    EXPECT_EQ(d.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(d.result.length, 0u);
+    EXPECT_EQ(d.result.consumed, 2u);
+}
+
+TEST(ChunkDecoder, LiteralRunsOfZeroSixtyThreeAndSixtyFour) {
+    Bytes payload(127);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i + 1);
+    Bytes stream = {127, 0x00, 0xC0};                               // run of 0 bytes
+    stream.push_back(0xFF);                                         // run of 63, short form
+    stream.insert(stream.end(), payload.begin(), payload.begin() + 63);
+    stream.insert(stream.end(), {0x80, 0x40});                      // run of 64, long form
+    stream.insert(stream.end(), payload.begin() + 63, payload.end());
+    stream.insert(stream.end(), {0x80, 0x00});                      // long form of 0
+    // The chunk is complete after 127 bytes: the trailing empty run is not read.
+    const Decoded d = decode(stream);
+    ASSERT_EQ(d.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(d.result.length, 127u);
+    EXPECT_EQ(d.result.consumed, stream.size() - 2);
+    EXPECT_EQ(head(d), payload);
+}
+
+TEST(ChunkDecoder, ZeroLengthTokensProduceNothing) {
+    // A chunk of 2: empty run, empty copy naming an unwritten offset, run "xy".
+    const Decoded d = decode({0x02, 0x00, 0xC0, 0x40, 0x10, 0x00, 0x00, 0x3F, 0x00, 0x00, 0xC2, 'x', 'y'});
+    ASSERT_EQ(d.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(head(d), bytesOf("xy"));
+    EXPECT_EQ(d.result.consumed, 13u);
+}
+
+TEST(ChunkDecoder, ReferenceToPreviousByteRepeatsIt) {
+    // "ab", then offset 1 (produced - 1) length 10: b ten more times.
+    const Decoded d = decode({12, 0x00, 0xC2, 'a', 'b', 0x40, 0x01, 10});
+    ASSERT_EQ(d.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(head(d), bytesOf("abbbbbbbbbbb"));
+}
+
+TEST(ChunkDecoder, OverlappingReferenceRepeatsItsPeriod) {
+    // "abc", then offset 0 length 20 (distance 3): the pattern repeats.
+    const Decoded d = decode({23, 0x00, 0xC3, 'a', 'b', 'c', 0x40, 0x00, 20});
+    ASSERT_EQ(d.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(head(d), bytesOf("abcabcabcabcabcabcabcab"));
+}
+
+TEST(ChunkDecoder, FourByteFormLengthIsLittleEndian) {
+    // "z", then 00 00 00 01: offset 0, length 256 (not 1).
+    const Decoded d = decode({0x01, 0x01, 0xC1, 'z', 0x00, 0x00, 0x00, 0x01});
+    ASSERT_EQ(d.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(d.result.length, 257u);
+    EXPECT_EQ(head(d), Bytes(257, 'z'));
+    EXPECT_EQ(d.out[257], 0xEE);
+}
+
+TEST(ChunkDecoder, FourteenBitOffsetIsBigEndian) {
+    // 0x0102 = 258 literal bytes, then offset 0x0101 = 257, length 1 (3-byte form 41 01 01).
+    Bytes lit(258);
+    for (size_t i = 0; i < lit.size(); ++i) lit[i] = static_cast<uint8_t>(i);
+    Bytes stream = {0x03, 0x01, 0x81, 0x02};
+    stream.insert(stream.end(), lit.begin(), lit.end());
+    stream.insert(stream.end(), {0x41, 0x01, 0x01});
+    const Decoded d = decode(stream);
+    ASSERT_EQ(d.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(d.out[258], lit[257]);
+}
+
+TEST(ChunkDecoder, LiteralOvershootByOneIsOverrunAndLeavesTheRestUntouched) {
+    // N = 5, a run of 6.
+    const Decoded d = decode({0x05, 0x00, 0xC6, 1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(d.result.status, ChunkStatus::Overrun);
+    EXPECT_EQ(d.result.length, 0u);
+    for (size_t i = 0; i < 16; ++i) EXPECT_EQ(d.out[i], 0xEE) << i;
+}
+
+TEST(ChunkDecoder, CopyOvershootByOneIsOverrunAndLeavesTheRestUntouched) {
+    // N = 5: "ab" then a copy of 4 from offset 0 would give 6.
+    const Decoded d = decode({0x05, 0x00, 0xC2, 'a', 'b', 0x40, 0x00, 0x04});
+    EXPECT_EQ(d.result.status, ChunkStatus::Overrun);
+    EXPECT_EQ(d.result.length, 2u);
+    EXPECT_EQ(head(d), bytesOf("ab"));
+    for (size_t i = 2; i < 16; ++i) EXPECT_EQ(d.out[i], 0xEE) << i;
+}
+
+TEST(ChunkDecoder, RoomSmallerThanTheChunkIsOverrun) {
+    Bytes room(4, 0xEE);
+    const Bytes coded = {0x06, 0x00, 0xC6, 1, 2, 3, 4, 5, 6};
+    ChunkResult r = decodeChunk(coded.data(), coded.size(), room.data(), room.size());
+    EXPECT_EQ(r.status, ChunkStatus::Overrun);
+    EXPECT_EQ(room, Bytes(4, 0xEE));
+    const Bytes stored = {0x06, 0x80, 1, 2, 3, 4, 5, 6};
+    r = decodeChunk(stored.data(), stored.size(), room.data(), room.size());
+    EXPECT_EQ(r.status, ChunkStatus::Overrun);
+    EXPECT_EQ(room, Bytes(4, 0xEE));
+}
+
+TEST(ChunkDecoder, SecondChunkReferencesItsOwnOutput) {
+    // Two chunks into one buffer: offset 0 in the second names the second chunk's first byte.
+    const Bytes stream = {0x03, 0x00, 0xC3, 'x', 'y', 'z',
+                          0x04, 0x00, 0xC1, 'q', 0x40, 0x00, 0x03, 0x00, 0x00};
+    Bytes out(16, 0xEE);
+    const ChunkResult a = decodeChunk(stream.data(), stream.size(), out.data(), out.size());
+    ASSERT_EQ(a.status, ChunkStatus::Ok);
+    ASSERT_EQ(a.length, 3u);
+    const ChunkResult b = decodeChunk(stream.data() + a.consumed, stream.size() - a.consumed,
+                                      out.data() + a.length, out.size() - a.length);
+    ASSERT_EQ(b.status, ChunkStatus::Ok);
+    EXPECT_EQ(b.length, 4u);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 7), bytesOf("xyzqqqq"));
+    const ChunkResult end = decodeChunk(stream.data() + a.consumed + b.consumed,
+                                        stream.size() - a.consumed - b.consumed,
+                                        out.data() + 7, out.size() - 7);
+    EXPECT_EQ(end.status, ChunkStatus::Ok);
+    EXPECT_EQ(end.length, 0u);
+}
+
+TEST(ChunkDecoder, ReferenceAtOrBeyondProducedIsBadReference) {
+    // offset == produced
+    Decoded d = decode({0x05, 0x00, 0xC2, 'a', 'b', 0x40, 0x02, 0x03});
+    EXPECT_EQ(d.result.status, ChunkStatus::BadReference);
+    EXPECT_EQ(d.result.length, 2u);
+    EXPECT_EQ(d.out[2], 0xEE);
+    // offset beyond produced
+    d = decode({0x05, 0x00, 0xC2, 'a', 'b', 0x40, 0x09, 0x03});
+    EXPECT_EQ(d.result.status, ChunkStatus::BadReference);
+    // a reference as the very first token
+    d = decode({0x05, 0x00, 0x40, 0x00, 0x05});
+    EXPECT_EQ(d.result.status, ChunkStatus::BadReference);
+    EXPECT_EQ(d.result.length, 0u);
+    // 4-byte form, offset 0x3FFF
+    d = decode({0x05, 0x00, 0xC1, 'a', 0x3F, 0xFF, 0x04, 0x00});
+    EXPECT_EQ(d.result.status, ChunkStatus::BadReference);
+}
+
+TEST(ChunkDecoder, TruncatedStreams) {
+    const auto status = [](const Bytes& s) { return decode(s).result.status; };
+    EXPECT_EQ(status({}), ChunkStatus::Truncated);
+    EXPECT_EQ(status({0x05}), ChunkStatus::Truncated);
+    EXPECT_EQ(status({0x05, 0x80, 1, 2, 3, 4}), ChunkStatus::Truncated);  // stored, one short
+    EXPECT_EQ(status({0x05, 0x00}), ChunkStatus::Truncated);              // no tokens
+    EXPECT_EQ(status({0x05, 0x00, 0xC5, 1, 2}), ChunkStatus::Truncated);  // literal bytes missing
+    EXPECT_EQ(status({0x05, 0x00, 0x80}), ChunkStatus::Truncated);        // half a long literal
+    EXPECT_EQ(status({0x05, 0x00, 0xC1, 'a', 0x40, 0x00}), ChunkStatus::Truncated);        // 3-byte copy
+    EXPECT_EQ(status({0x05, 0x00, 0xC1, 'a', 0x00, 0x00, 0x04}), ChunkStatus::Truncated);  // 4-byte copy
+    EXPECT_EQ(status({0x05, 0x00, 0xC2, 'a', 'b'}), ChunkStatus::Truncated);  // tokens end early
+    const Decoded d = decode({0x05, 0x00, 0xC2, 'a', 'b', 0xC3, 'c'});
+    EXPECT_EQ(d.result.length, 2u);
+    EXPECT_EQ(d.result.consumed, 6u);
+}
+
+TEST(ChunkDecoder, LongestChunks) {
+    Bytes stored = {0xFF, 0xFF};
+    for (int i = 0; i < 32767; ++i) stored.push_back(static_cast<uint8_t>(i * 13));
+    Decoded d = decode(stored);
+    ASSERT_EQ(d.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(d.result.length, 32767u);
+    // A coded chunk of 32767: one literal, then one copy of 32766 repeating it.
+    d = decode({0xFF, 0x7F, 0xC1, 'r', 0x00, 0x00, 0xFE, 0x7F});
+    ASSERT_EQ(d.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(head(d), Bytes(32767, 'r'));
+    EXPECT_EQ(d.out[32767], 0xEE);
+}
+
+// Random token streams, valid and not: the optimised decoder agrees with the reference in
+// status, lengths and every destination byte, including the ones it must not touch.
+TEST(ChunkDecoder, AgreesWithReferenceOnRandomStreams) {
+    std::mt19937 rng(20240601);
+    for (int iter = 0; iter < 4000; ++iter) {
+        Bytes s;
+        const uint32_t n = 1 + rng() % (iter % 10 == 0 ? 32767 : 600);
+        s.push_back(static_cast<uint8_t>(n & 0xFF));
+        s.push_back(static_cast<uint8_t>(n >> 8));
+        uint32_t produced = 0;
+        while (produced < n + 8 && s.size() < 4000) {
+            const int kind = static_cast<int>(rng() % 4);
+            if (kind == 0 || produced == 0) {
+                uint32_t len = rng() % 70;
+                if (rng() % 2) {
+                    s.push_back(static_cast<uint8_t>(0xC0 | (len & 0x3F)));
+                    len &= 0x3F;
+                } else {
+                    s.push_back(static_cast<uint8_t>(0x80 | (len >> 8)));
+                    s.push_back(static_cast<uint8_t>(len));
+                }
+                for (uint32_t i = 0; i < len; ++i) s.push_back(static_cast<uint8_t>(rng()));
+                produced += len;
+            } else {
+                // Mostly valid offsets, some at or past the produced count.
+                uint32_t off = produced ? rng() % (produced + (rng() % 8 == 0 ? 3 : 0)) : 0;
+                if (rng() % 3 == 0 && produced) off = produced - 1 - rng() % std::min<uint32_t>(produced, 4);
+                off &= 0x3FFF;
+                const uint32_t len = rng() % 3 == 0 ? rng() % 1200 : rng() % 40;
+                if (len <= 255 && rng() % 2) {
+                    s.insert(s.end(), {static_cast<uint8_t>(0x40 | (off >> 8)), static_cast<uint8_t>(off),
+                                       static_cast<uint8_t>(len)});
+                } else {
+                    s.insert(s.end(), {static_cast<uint8_t>(off >> 8), static_cast<uint8_t>(off),
+                                       static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8)});
+                }
+                produced += len;
+            }
+        }
+        const size_t cut = rng() % 5 == 0 ? rng() % (s.size() + 1) : s.size();
+        const size_t room = rng() % 4 == 0 ? rng() % (n + 1) : 40000;
+        Bytes a(40000, 0x5A), b(40000, 0x5A);
+        const ChunkResult ra = decodeChunk(s.data(), cut, a.data(), room);
+        const ChunkResult rb = referenceDecode(s.data(), cut, b.data(), room);
+        ASSERT_EQ(static_cast<int>(ra.status), static_cast<int>(rb.status)) << iter;
+        ASSERT_EQ(ra.length, rb.length) << iter;
+        ASSERT_EQ(ra.consumed, rb.consumed) << iter;
+        ASSERT_EQ(a, b) << iter;
+    }
+}
+
+// Well-formed random chunks (the decoder's wide-move path): every distance and length class,
+// near both ends of the output and of the stream.
+TEST(ChunkDecoder, AgreesWithReferenceOnWellFormedChunks) {
+    std::mt19937 rng(99);
+    for (int iter = 0; iter < 3000; ++iter) {
+        const uint32_t n = 1 + rng() % (iter % 7 == 0 ? 32767 : 400);
+        Bytes s = {static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)};
+        uint32_t produced = 0;
+        while (produced < n) {
+            const uint32_t left = n - produced;
+            if (produced == 0 || rng() % 3 == 0) {
+                const uint32_t len = std::min<uint32_t>(left, rng() % 4 == 0 ? rng() % 200 : rng() % 20);
+                if (len <= 63 && rng() % 2) {
+                    s.push_back(static_cast<uint8_t>(0xC0 | len));
+                } else {
+                    s.push_back(static_cast<uint8_t>(0x80 | (len >> 8)));
+                    s.push_back(static_cast<uint8_t>(len));
+                }
+                for (uint32_t i = 0; i < len; ++i) s.push_back(static_cast<uint8_t>(rng()));
+                produced += len;
+            } else {
+                const uint32_t distance = 1 + (rng() % 2 ? rng() % 40 : rng() % produced) % produced;
+                const uint32_t off = (produced - distance) & 0x3FFF;
+                if (off >= produced) continue;
+                const uint32_t len = std::min<uint32_t>(left, rng() % 4 == 0 ? rng() % 700 : rng() % 34);
+                if (len <= 255 && rng() % 2) {
+                    s.insert(s.end(), {static_cast<uint8_t>(0x40 | (off >> 8)), static_cast<uint8_t>(off),
+                                       static_cast<uint8_t>(len)});
+                } else {
+                    s.insert(s.end(), {static_cast<uint8_t>(off >> 8), static_cast<uint8_t>(off),
+                                       static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8)});
+                }
+                produced += len;
+            }
+        }
+        Bytes a(n + 64, 0x5A), b(n + 64, 0x5A);
+        const size_t room = rng() % 2 ? n : n + 64;
+        const ChunkResult ra = decodeChunk(s.data(), s.size(), a.data(), room);
+        const ChunkResult rb = referenceDecode(s.data(), s.size(), b.data(), room);
+        ASSERT_EQ(ra.status, ChunkStatus::Ok) << iter;
+        ASSERT_EQ(rb.status, ChunkStatus::Ok) << iter;
+        ASSERT_EQ(ra.length, n);
+        ASSERT_EQ(ra.consumed, s.size());
+        ASSERT_EQ(a, b) << iter;
+    }
+}
+
+// ---------------------------------------------------------------- encoder
+
+struct Token {
+    bool copy;
+    uint32_t length;
+    uint32_t offset;
+};
+
+// The tokens of one coded chunk (stream starting at its ChunkWord).
+std::vector<Token> tokensOf(const Bytes& chunk) {
+    std::vector<Token> t;
+    const uint32_t n = chunk[0] | (chunk[1] << 8);
+    EXPECT_EQ(n & 0x8000, 0u);
+    size_t in = 2;
+    uint32_t produced = 0;
+    while (produced < n) {
+        const uint8_t b = chunk[in];
+        if (b & 0x80) {
+            const uint32_t len = (b & 0x40) ? (b & 0x3Fu) : (((b & 0x3Fu) << 8) | chunk[in + 1]);
+            in += ((b & 0x40) ? 1 : 2) + len;
+            t.push_back({false, len, 0});
+            produced += len;
+        } else {
+            const uint32_t off = ((b & 0x3Fu) << 8) | chunk[in + 1];
+            const uint32_t len = (b & 0x40) ? chunk[in + 2] : (chunk[in + 2] | (chunk[in + 3] << 8));
+            in += (b & 0x40) ? 3 : 4;
+            t.push_back({true, len, off});
+            produced += len;
+        }
+    }
+    return t;
+}
+
+Bytes randomBytes(size_t n, uint32_t seed, uint32_t alphabet = 256) {
+    std::mt19937 rng(seed);
+    Bytes d(n);
+    for (auto& b : d) b = static_cast<uint8_t>(rng() % alphabet);
+    return d;
+}
+
+void expectRoundTrip(const Bytes& data, const PackOptions& o = {}) {
+    const Bytes stream = authoring::packStream(data, o);
+    const authoring::UnpackResult u = authoring::unpackStream(stream);
+    ASSERT_EQ(u.status, ChunkStatus::Ok);
+    ASSERT_TRUE(u.endMarkerSeen);
+    ASSERT_EQ(u.consumed, stream.size());
+    ASSERT_EQ(u.data.size(), data.size());
+    ASSERT_TRUE(u.data == data);
+    // Chunk limits, and no chunk larger than its stored form.
+    size_t in = 0;
+    for (size_t c = 0; c < u.chunkLengths.size(); ++c) {
+        const uint32_t len = u.chunkLengths[c];
+        EXPECT_LE(len, o.maxChunkSize);
+        if (c + 1 < u.chunkLengths.size()) {
+            EXPECT_GE(len, o.minChunkSize);
+        }
+        if (c == 0) {
+            EXPECT_GE(len, std::min<size_t>(o.firstChunkMin, data.size()));
+        }
+        Bytes out(kMaxChunkOutput);
+        const ChunkResult r = decodeChunk(stream.data() + in, stream.size() - in, out.data(), out.size());
+        EXPECT_LE(r.consumed, len + 2u);
+        if (o.storedOnly) {
+            EXPECT_NE(stream[in + 1] & 0x80, 0);
+        }
+        in += r.consumed;
+    }
+}
+
+TEST(ChunkEncoder, EmptyAndOneByteInputs) {
+    EXPECT_EQ(authoring::packStream({}), (Bytes{0x00, 0x00}));
+    EXPECT_EQ(authoring::encodeChunk({}), (Bytes{0x00, 0x80}));
+    const Bytes one = {0x42};
+    EXPECT_EQ(authoring::packStream(one), (Bytes{0x01, 0x80, 0x42, 0x00, 0x00}));
+    expectRoundTrip({});
+    expectRoundTrip(one);
+    expectRoundTrip({0, 0});
+    expectRoundTrip({7, 7, 7});
+}
+
+TEST(ChunkEncoder, RoundTripsManyInputs) {
+    std::vector<Bytes> inputs;
+    for (size_t n : {2u, 5u, 63u, 64u, 65u, 300u, 4096u, 16383u, 16384u, 16385u, 20000u})
+        for (uint32_t alphabet : {2u, 4u, 256u}) inputs.push_back(randomBytes(n, static_cast<uint32_t>(n + alphabet), alphabet));
+    inputs.push_back(Bytes(32767, 0));
+    inputs.push_back(Bytes(32768, 0xAA));
+    inputs.push_back(Bytes(100000, 1));
+    inputs.push_back(randomBytes(32767, 1, 3));
+    inputs.push_back(randomBytes(32768, 2, 256));
+    inputs.push_back(randomBytes(70001, 3, 5));
+    {
+        Bytes runs;
+        std::mt19937 rng(5);
+        while (runs.size() < 50000) runs.insert(runs.end(), 1 + rng() % 600, static_cast<uint8_t>(rng()));
+        inputs.push_back(runs);
+    }
+    {
+        Bytes pattern;
+        for (int i = 0; i < 40000; ++i) pattern.push_back(static_cast<uint8_t>("0123456789abcdefghijklmnopq"[i % 27]));
+        inputs.push_back(pattern);
+    }
+    inputs.push_back(authoring::syntheticCp866Text(45000, 9));
+    inputs.push_back(authoring::syntheticPlanarPicture(1, 120, 4));
+    inputs.push_back(authoring::syntheticLinearPicture(2));
+    for (const Bytes& in : inputs) {
+        SCOPED_TRACE(in.size());
+        expectRoundTrip(in);
+    }
+}
+
+TEST(ChunkEncoder, RoundTripsWithEveryOption) {
+    const Bytes picture = authoring::syntheticPlanarPicture(0, 140, 11);
+    const Bytes text = authoring::syntheticCp866Text(40000, 12);
+    const Bytes noise = randomBytes(40000, 13, 256);
+    for (const Bytes* data : {&picture, &text, &noise}) {
+        PackOptions o;
+        expectRoundTrip(*data, o);
+        o.storedOnly = true;
+        expectRoundTrip(*data, o);
+        o = {};
+        o.boundaryStep = 0;
+        expectRoundTrip(*data, o);
+        o = {};
+        o.maxChunkSize = authoring::pictureChunkLimit(320);
+        o.minChunkSize = 320;
+        o.firstChunkMin = 777 + 320;
+        expectRoundTrip(*data, o);
+        o = {};
+        o.maxChunkSize = 1000;
+        o.boundaryStep = 300;
+        expectRoundTrip(*data, o);
+        o = {};
+        o.maxChunkSize = 1500;
+        o.boundaryStep = 1024;
+        o.minChunkSize = 1400;  // the grid alone cannot meet this: fixed chunks are used
+        expectRoundTrip(*data, o);
+        o = {};
+        o.endMarker = false;
+        const Bytes s = authoring::packStream(*data, o);
+        const auto u = authoring::unpackStream(s, false);
+        EXPECT_EQ(u.status, ChunkStatus::Ok);
+        EXPECT_FALSE(u.endMarkerSeen);
+        EXPECT_TRUE(u.data == *data);
+    }
+}
+
+TEST(ChunkEncoder, InvalidOptionsThrow) {
+    const Bytes d(10, 1);
+    PackOptions o;
+    o.maxChunkSize = 0;
+    EXPECT_THROW(authoring::packStream(d, o), std::invalid_argument);
+    o.maxChunkSize = 32768;
+    EXPECT_THROW(authoring::packStream(d, o), std::invalid_argument);
+    o = {};
+    o.maxChunkSize = 100;
+    o.minChunkSize = 101;
+    EXPECT_THROW(authoring::packStream(d, o), std::invalid_argument);
+    o = {};
+    o.maxChunkSize = 100;
+    o.firstChunkMin = 101;
+    EXPECT_THROW(authoring::packStream(d, o), std::invalid_argument);
+    EXPECT_THROW(authoring::encodeChunk(Bytes(32768)), std::invalid_argument);
+    EXPECT_THROW(authoring::storedChunk(Bytes(32768)), std::invalid_argument);
+}
+
+TEST(ChunkEncoder, AllFourTokenFormsAppear) {
+    Bytes d = randomBytes(200, 1);                     // a long literal run (2-byte token)
+    d.insert(d.end(), 1000, 0x11);                     // a copy of more than 255 (4-byte form)
+    d.insert(d.end(), {9, 8, 7});                      // a short literal run
+    d.insert(d.end(), d.begin() + 10, d.begin() + 50); // a copy of 40 (3-byte form)
+    const Bytes chunk = authoring::encodeChunk(d);
+    const authoring::TokenStats t = authoring::analyzeStream(chunk);
+    EXPECT_EQ(t.codedChunks, 1u);
+    EXPECT_GT(t.shortLiterals, 0u);
+    EXPECT_GT(t.longLiterals, 0u);
+    EXPECT_GT(t.shortCopies, 0u);
+    EXPECT_GT(t.longCopies, 0u);
+    EXPECT_EQ(t.literalBytes + t.copiedBytes, d.size());
+    const Decoded out = decode(chunk);
+    ASSERT_EQ(out.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(head(out), d);
+}
+
+TEST(ChunkEncoder, IncompressibleDataIsStored) {
+    for (size_t n : {1u, 2u, 3u, 10u, 100u, 5000u, 32767u}) {
+        const Bytes d = randomBytes(n, static_cast<uint32_t>(n));
+        const Bytes c = authoring::encodeChunk(d);
+        EXPECT_EQ(c.size(), n + 2);
+        EXPECT_EQ(c[1] & 0x80, 0x80);
+    }
+}
+
+TEST(ChunkEncoder, ShortInputIsOneChunk) {
+    for (size_t n : {100u, 4801u, 16384u}) {
+        const Bytes d = randomBytes(n, 3, 4);
+        const auto u = authoring::unpackStream(authoring::packStream(d));
+        EXPECT_EQ(u.chunks, 1u) << n;
+    }
+}
+
+// The cheapest coding by brute force over every copy of every reachable source.
+size_t bruteForceChunkBytes(const Bytes& d) {
+    const size_t n = d.size();
+    std::vector<size_t> cost(n + 1, SIZE_MAX);
+    cost[0] = 0;
+    // longest[i][s]: common prefix of the suffixes at i and s (s < i).
+    std::vector<std::vector<uint32_t>> lcp(n + 1, std::vector<uint32_t>(n + 1, 0));
+    for (size_t i = n; i-- > 0;)
+        for (size_t s = n; s-- > 0;)
+            lcp[i][s] = d[i] == d[s] ? lcp[i + 1][s + 1] + 1 : 0;
+    for (size_t k = 1; k <= n; ++k) {
+        for (size_t j = (k > 16383 ? k - 16383 : 0); j < k; ++j) {
+            const size_t len = k - j;
+            cost[k] = std::min(cost[k], cost[j] + len + (len <= 63 ? 1 : 2));
+        }
+        for (size_t i = 0; i + 1 <= k; ++i) {
+            const size_t len = k - i;
+            bool found = false;
+            for (size_t s = 0; s < std::min<size_t>(i, 16384) && !found; ++s) found = lcp[i][s] >= len;
+            if (found) cost[k] = std::min(cost[k], cost[i] + (len <= 255 ? 3 : 4));
+        }
+    }
+    return std::min(cost[n] + 2, n + 2);
+}
+
+TEST(ChunkEncoder, ParseIsOptimalOnSmallInputs) {
+    std::mt19937 rng(77);
+    for (int iter = 0; iter < 150; ++iter) {
+        const size_t n = 1 + rng() % (iter < 100 ? 90 : 330);
+        const uint32_t alphabet = 1 + rng() % 4;
+        Bytes d = randomBytes(n, static_cast<uint32_t>(iter), alphabet);
+        if (iter % 5 == 0) std::fill(d.begin() + static_cast<long>(n / 3), d.begin() + static_cast<long>(n / 2), 0x33);
+        ASSERT_EQ(authoring::encodeChunk(d).size(), bruteForceChunkBytes(d)) << "iteration " << iter;
+    }
+}
+
+TEST(ChunkEncoder, CopyMayRunPastTheReachableSources) {
+    // Random data; at 20000 a copy of the 100 bytes at 16300..16399, whose source runs
+    // past 16384. Only the copy's start has to be reachable: one token must cover all.
+    Bytes d = randomBytes(20000, 42);
+    d.insert(d.end(), d.begin() + 16300, d.begin() + 16400);
+    const Bytes chunk = authoring::encodeChunk(d);
+    bool found = false;
+    for (const Token& t : tokensOf(chunk))
+        if (t.copy && t.offset == 16300 && t.length == 100) found = true;
+    EXPECT_TRUE(found);
+    const Decoded out = decode(chunk);
+    ASSERT_EQ(out.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(head(out), d);
+}
+
+TEST(ChunkEncoder, NoSourceBeyondTheFirst16384Bytes) {
+    // Bytes that repeat only within the second half of a chunk cannot be copied there.
+    Bytes d(16384, 0);
+    const Bytes tail = randomBytes(300, 6);
+    d.insert(d.end(), tail.begin(), tail.end());
+    d.insert(d.end(), tail.begin(), tail.end());
+    const Bytes chunk = authoring::encodeChunk(d);
+    const authoring::TokenStats t = authoring::analyzeStream(chunk);
+    EXPECT_EQ(t.codedChunks, 1u);
+    EXPECT_GE(t.literalBytes, 600u);
+    const Decoded out = decode(chunk);
+    ASSERT_EQ(out.result.status, ChunkStatus::Ok);
+    EXPECT_EQ(head(out), d);
+    // Split at 16384, the second chunk copies its own first 300 bytes.
+    const auto u = authoring::unpackStream(authoring::packStream(d));
+    EXPECT_EQ(u.chunks, 2u);
+    EXPECT_LT(authoring::packStream(d).size(), chunk.size());
+}
+
+TEST(ChunkEncoder, BoundarySearchNeverLosesToFixedChunks) {
+    const std::vector<Bytes> inputs = {authoring::syntheticLinearPicture(1),
+                                       authoring::syntheticPlanarPicture(1, 200, 3),
+                                       authoring::syntheticCp866Text(50000, 4), randomBytes(50000, 5, 6)};
+    for (const Bytes& d : inputs) {
+        PackOptions fixed;
+        fixed.boundaryStep = 0;
+        EXPECT_LE(authoring::packStream(d).size(), authoring::packStream(d, fixed).size());
+    }
+    // Pictures gain much: past 16384 bytes a chunk cannot copy from its recent rows.
+    const Bytes pic = authoring::syntheticLinearPicture(1);
+    PackOptions fixed;
+    fixed.boundaryStep = 0;
+    EXPECT_LT(authoring::packStream(pic).size() * 2, authoring::packStream(pic, fixed).size());
+}
+
+TEST(ChunkEncoder, PictureChunkLimit) {
+    EXPECT_EQ(authoring::pictureChunkLimit(320), 9216u - 319u);
+    EXPECT_EQ(authoring::pictureChunkLimit(1), 9216u);
+    EXPECT_EQ(authoring::pictureChunkLimit(9216), 1u);
+    EXPECT_EQ(authoring::pictureChunkLimit(9217), 0u);
+    EXPECT_EQ(authoring::pictureChunkLimit(0), 0u);
+}
+
+TEST(ChunkStreamReaders, UnpackStreamReportsFailures) {
+    auto u = authoring::unpackStream(Bytes{0x03, 0x80, 1, 2});
+    EXPECT_EQ(u.status, ChunkStatus::Truncated);
+    u = authoring::unpackStream(Bytes{0x02, 0x80, 1, 2});
+    EXPECT_EQ(u.status, ChunkStatus::Truncated);  // no end marker
+    EXPECT_EQ(u.data, (Bytes{1, 2}));
+    u = authoring::unpackStream(Bytes{0x02, 0x80, 1, 2}, false);
+    EXPECT_EQ(u.status, ChunkStatus::Ok);
+    u = authoring::unpackStream(Bytes{0x02, 0x00, 0x40, 0x00, 0x02, 0x00, 0x00});
+    EXPECT_EQ(u.status, ChunkStatus::BadReference);
+    u = authoring::unpackStream(Bytes{0x00, 0x80, 0x01, 0x80, 9, 0x00, 0x00});
+    EXPECT_EQ(u.status, ChunkStatus::Ok);
+    EXPECT_EQ(u.chunks, 2u);
+    EXPECT_EQ(u.data, (Bytes{9}));
+}
+
+}  // namespace
+}  // namespace zev
