@@ -35,7 +35,7 @@ std::string quoted(const std::string& s) {
 
 }  // namespace
 
-Run runPlayer(const RunSpec& spec) {
+PlayerRun runPlayer(const RunSpec& spec) {
     char pattern[] = "/tmp/zevp-test-XXXXXX";
     const fs::path dir = mkdtemp(pattern);
     if (spec.sideFiles) {
@@ -52,7 +52,7 @@ Run runPlayer(const RunSpec& spec) {
     for (const std::string& a : spec.args) command += " " + quoted(a);
     command += " >out.txt 2>err.txt </dev/null";
     const int raw = std::system(command.c_str());
-    Run run;
+    PlayerRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = slurp(dir / "out.txt");
     run.err = slurp(dir / "err.txt");

@@ -11,7 +11,7 @@ namespace zev::test {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Run {
+struct PlayerRun {
     std::string out;  // stdout, as the player wrote it
     std::string err;
     int status = -1;
@@ -25,7 +25,7 @@ struct RunSpec {
     bool sideFiles = true;                      // font.lib and star.lib
 };
 
-Run runPlayer(const RunSpec& spec);
+PlayerRun runPlayer(const RunSpec& spec);
 
 // A container of one script block "main" compiled from the source.
 Bytes oneScript(const std::string& source);

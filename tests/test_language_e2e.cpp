@@ -23,7 +23,7 @@ TEST_P(Runs, PrintWhatTheScriptComputes) {
     const Case& c = GetParam();
     RunSpec spec;
     spec.files["t.zev"] = oneScript(c.source);
-    const Run run = runPlayer(spec);
+    const PlayerRun run = runPlayer(spec);
     EXPECT_EQ(run.out, std::string(c.out) + kDone) << c.source;
     EXPECT_EQ(run.status, 0);
 }
@@ -140,7 +140,7 @@ TEST_P(ScriptErrors, EndThePlayerWithTheirMessage) {
     const ErrorCase& c = GetParam();
     RunSpec spec;
     spec.files["t.zev"] = oneScript(c.source);
-    const Run run = runPlayer(spec);
+    const PlayerRun run = runPlayer(spec);
     EXPECT_TRUE(isScriptError(run.out, c.message, c.offset)) << run.out;
     EXPECT_EQ(run.status, 1);
 }
@@ -244,7 +244,7 @@ TEST(Language, AConcatenationPast65534BytesIsRefused) {
     spec.files["t.zev"] = oneScript(
         "a$ = \"0123456789abcdef\"\nfor i = 1 to 11: a$ = a$ + a$: next\nprint len(a$)\n"
         "b$ = a$ + a$\n");
-    const Run run = runPlayer(spec);
+    const PlayerRun run = runPlayer(spec);
     EXPECT_EQ(run.out.substr(0, 7), "32768\r\n") << run.out;
     EXPECT_TRUE(isScriptError(run.out.substr(7), "Illegal function call")) << run.out;
 }
