@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 void writeFile(const fs::path& path, const Bytes& data) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                static_cast<std::streamsize>(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
 }
 
 std::string slurp(const fs::path& path) {
@@ -35,22 +36,23 @@ std::string quoted(const std::string& s) {
 
 }  // namespace
 
-PlayerRun runPlayer(const RunSpec& spec) {
+PlayerRun runPlayer(const RunSetup& setup) {
     char pattern[] = "/tmp/zevp-test-XXXXXX";
     const fs::path dir = mkdtemp(pattern);
-    if (spec.sideFiles) {
+    if (setup.sideFiles) {
         writeFile(dir / "font.lib", testFontLibrary());
         writeFile(dir / "star.lib", testStarLibrary());
     }
-    for (const auto& [name, data] : spec.files) writeFile(dir / name, data);
+    for (const auto& [name, data] : setup.files) writeFile(dir / name, data);
     std::string command = "cd " + quoted(dir) + " && " + quoted(ZEVP_BINARY);
-    for (const std::string& o : spec.options) command += " " + quoted(o);
-    if (!spec.replay.empty()) {
-        writeFile(dir / "in.replay", Bytes(spec.replay.begin(), spec.replay.end()));
+    for (const std::string& o : setup.options) command += " " + quoted(o);
+    if (!setup.replay.empty()) {
+        writeFile(dir / "in.replay", Bytes(setup.replay.begin(), setup.replay.end()));
         command += " --replay=in.replay";
     }
-    for (const std::string& a : spec.args) command += " " + quoted(a);
-    command += " >out.txt 2>err.txt </dev/null";
+    for (const std::string& a : setup.args) command += " " + quoted(a);
+    writeFile(dir / "stdin.txt", Bytes(setup.input.begin(), setup.input.end()));
+    command += " >out.txt 2>err.txt <stdin.txt";
     const int raw = std::system(command.c_str());
     PlayerRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -66,7 +68,9 @@ Bytes scripts(const std::vector<std::pair<std::string, std::string>>& namedSourc
     return writer.bytes();
 }
 
-Bytes oneScript(const std::string& source) { return scripts({{"main", source}}); }
+Bytes oneScript(const std::string& source) {
+    return scripts({{"main", source}});
+}
 
 // Glyph 'A' solid, ' ' empty, every other glyph a frame.
 Bytes testFontLibrary() {
@@ -103,7 +107,8 @@ bool isScriptError(const std::string& out, const std::string& message, long offs
     if (out.compare(out.size() - tail.size(), tail.size(), tail) != 0) return false;
     const size_t at = out.rfind(head);
     if (at == std::string::npos) return false;
-    const std::string hex = out.substr(at + head.size(), out.size() - tail.size() - at - head.size());
+    const std::string hex =
+        out.substr(at + head.size(), out.size() - tail.size() - at - head.size());
     if (hex.empty() || hex.find_first_not_of("0123456789abcdef") != std::string::npos) return false;
     return offset < 0 || std::stol(hex, nullptr, 16) == offset;
 }

@@ -17,15 +17,16 @@ struct PlayerRun {
     int status = -1;
 };
 
-struct RunSpec {
-    std::map<std::string, Bytes> files;          // written into the folder first
+struct RunSetup {
+    std::map<std::string, Bytes> files;         // written into the folder first
     std::vector<std::string> args = {"t.zev"};  // after the options
     std::vector<std::string> options = {"--video=none"};
-    std::string replay;                         // non-empty: written and passed as --replay
-    bool sideFiles = true;                      // font.lib and star.lib
+    std::string replay;     // non-empty: written and passed as --replay
+    bool sideFiles = true;  // font.lib and star.lib
+    std::string input;      // standard input
 };
 
-PlayerRun runPlayer(const RunSpec& spec);
+PlayerRun runPlayer(const RunSetup& setup);
 
 // A container of one script block "main" compiled from the source.
 Bytes oneScript(const std::string& source);
