@@ -19,6 +19,7 @@ class FeedFixture : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(parseReplay(text, "r", script, error)) << error;
         machine.attachReplay(std::move(script));
+        machine.poll();  // the program's first look for input lets the replay in
     }
     std::vector<uint16_t> buffered() {
         std::vector<uint16_t> words;

@@ -43,7 +43,6 @@ Machine::~Machine() {
 void Machine::attachReplay(ReplayScript script) {
     consoleInput.useLines(std::move(script.lines));
     replay_ = std::make_unique<ReplayFeeder>(std::move(script));
-    feedInput();
 }
 
 void Machine::wait(WaitKind kind) {
@@ -133,6 +132,12 @@ void Machine::shutdown() {
 
 void Machine::pollSlow() {
     pollCountdown_ = kPollsPerHostCheck;
+    if (!inputStarted_) {
+        // Nothing reaches the devices before the program first looks for input, so a
+        // mouse reset at start-up cannot swallow a replayed click.
+        inputStarted_ = true;
+        feedInput();
+    }
     uint64_t us = clock.realMicros();
     if (us - lastHostPollUs_ < kHostCheckMicros) return;
     lastHostPollUs_ = us;

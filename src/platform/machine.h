@@ -122,6 +122,7 @@ class Machine {
     std::array<uint64_t, 2> pressReads_{};
     std::string startupError_;
     bool shutDown_ = false;
+    bool inputStarted_ = false;  // replay input flows from the player's first poll on
 };
 
 }  // namespace zev
