@@ -55,8 +55,8 @@ std::vector<bench::DataSet> allSets() {
 
 void printRatioTable() {
     std::printf("\nCompression: packed bytes (ratio = packed / input; smaller is better)\n");
-    std::printf("  zev       = packStream (default options: optimal parse, boundary step 1024)\n");
-    std::printf("  zev pic   = packStream with chunks <= pictureChunkLimit(320) = 8897 (as pictures are written)\n");
+    std::printf("  zev       = packStream, default options (optimal parse, chunk boundaries searched on a 1024-byte grid)\n");
+    std::printf("  zev pic   = packStream with chunks <= pictureChunkLimit(320) = 8897, grid 279 (as the writer packs pictures)\n");
     std::printf("  lz4hc     = LZ4_compress_HC level %d, one raw block over the whole input (64 KiB window)\n", LZ4HC_CLEVEL_MAX);
     std::printf("  lz4hc/ch  = LZ4 HC level %d on each of zev's chunks independently, + 2 bytes a chunk\n", LZ4HC_CLEVEL_MAX);
     std::printf("%-34s %8s %8s %8s %8s %8s %7s %7s %9s\n", "data", "input", "zev", "zev pic", "lz4hc",

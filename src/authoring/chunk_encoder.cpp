@@ -234,10 +234,10 @@ void findMatches(const MatchIndex& index, RankSet& set, uint32_t p, uint32_t e,
 // Copies: the starts i from which k can be reached are those with i + 3 <= k <= end(i).
 // With the suffix minimum end'(i) = min(end(i), end(i + 1), ...), which is nondecreasing,
 // the starts with end'(i) >= k form an interval [lo(k), k - 3], so the cheapest copy is a
-// sliding-window minimum (one window for each cost class). end(i) is normally already
-// nondecreasing (a match at i from s gives one at i + 1 from s + 1); it is not only where
-// the source runs into the unreachable position 16384. The part (end'(i), end(i)] that the
-// windows miss is handled exactly by a small heap of such extra ranges.
+// sliding-window minimum (one window for each cost class). end(i) is nondecreasing almost
+// everywhere already (a match at i from s gives one at i + 1 from s + 1); it decreases only
+// where that shifted source would be the unreachable position 16384. The part
+// (end'(i), end(i)] that the windows miss there is handled exactly by a small heap.
 
 struct Step {
     bool copy;      // the token ending here is a copy (else a literal run)
@@ -474,7 +474,9 @@ std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOpti
 
     // Candidate boundaries: multiples of the step, multiples of maxChunkSize (so that fixed
     // chunks are always a feasible layout), and the end.
-    const uint32_t step = std::min(o.boundaryStep, maxC);
+    const uint32_t step = std::min(
+        o.boundaryStep == kAutoBoundaryStep ? std::max<uint32_t>(256, (maxC + 31) / 32) : o.boundaryStep,
+        maxC);
     std::vector<uint32_t> cand;
     for (uint64_t p = 0; p < n; p += step) cand.push_back(static_cast<uint32_t>(p));
     for (uint64_t p = maxC; p < n; p += maxC) cand.push_back(static_cast<uint32_t>(p));

@@ -29,6 +29,8 @@ inline constexpr uint32_t kReachableSources = 16384;
 // The size of the player's PictureBuffer (spec Part 5.3).
 inline constexpr uint32_t kPictureBufferSize = 9216;
 
+inline constexpr uint32_t kAutoBoundaryStep = 0xFFFFFFFF;
+
 struct PackOptions {
     // Largest unpacked length of one chunk, 1 to 32767.
     uint32_t maxChunkSize = kMaxChunkOutput;
@@ -42,12 +44,14 @@ struct PackOptions {
     // Only stored chunks (of maxChunkSize bytes each, the last one shorter).
     bool storedOnly = false;
     // Granularity of the chunk-boundary search: chunk boundaries are chosen among the
-    // multiples of this step (and the end of the input); 0 means fixed chunks of
-    // maxChunkSize bytes. Smaller steps compress a little better and cost proportionally
-    // more time (each candidate boundary costs one parse of up to maxChunkSize bytes).
+    // multiples of this step, the multiples of maxChunkSize and the end of the input; 0
+    // means fixed chunks of maxChunkSize bytes. Smaller steps compress a little better and
+    // cost proportionally more time (each candidate boundary costs one parse of up to
+    // maxChunkSize bytes). kAutoBoundaryStep: max(256, maxChunkSize / 32), which keeps the
+    // time per input byte about the same for every chunk size (1024 for 32767-byte chunks).
     // Input of at most min(maxChunkSize, 16384) bytes always becomes one chunk, which is
     // optimal there.
-    uint32_t boundaryStep = 1024;
+    uint32_t boundaryStep = kAutoBoundaryStep;
     // Append the end marker 00 00.
     bool endMarker = true;
 };

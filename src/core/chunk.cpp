@@ -209,7 +209,7 @@ ChunkResult decodeChunk(const uint8_t* src, size_t avail, uint8_t* dst, size_t r
         const uint32_t n = word & 0x7FFF;
         if (n > room) return fail(ChunkStatus::Overrun, 0, 2);
         if (avail - 2 < n) return fail(ChunkStatus::Truncated, 0, 2);
-        std::memcpy(dst, src + 2, n);
+        if (n != 0) std::memcpy(dst, src + 2, n);
         return {ChunkStatus::Ok, n, 2 + n};
     }
     const uint32_t total = word;
