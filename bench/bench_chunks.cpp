@@ -1,5 +1,5 @@
 // Chunk codec benchmarks: decodeChunk throughput (output bytes per second) on picture-like,
-// text and run chunks, against the plain byte-by-byte decoder of spec Part 1.3; and the
+// text and run chunks, against the plain byte-by-byte decoder; and the
 // encoder's speed and compression ratio.
 #include <benchmark/benchmark.h>
 
@@ -16,7 +16,7 @@ namespace {
 using namespace zev;
 using Bytes = std::vector<uint8_t>;
 
-// The decoder exactly as spec Part 1.3 words it (byte copies), for comparison.
+// The plain decoder (byte copies), for comparison.
 uint32_t plainDecode(const uint8_t* src, uint8_t* dst) {
     const uint32_t word = src[0] | (src[1] << 8);
     size_t in = 2;

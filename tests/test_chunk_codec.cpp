@@ -1,4 +1,4 @@
-// The chunk stream of compress mode '1' (spec Part 1.3): the decoder's edge cases and the
+// The chunk stream of compress mode '1': the decoder's edge cases and the
 // encoder's round trips, limits and optimality.
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
-// The decoder as the spec states it, byte by byte: the reference for the optimised one.
+// The plain decoder, byte by byte: the reference for the optimised one.
 ChunkResult referenceDecode(const uint8_t* src, size_t avail, uint8_t* dst, size_t room) {
     if (avail < 2) return {ChunkStatus::Truncated, 0, avail};
     const uint32_t word = src[0] | (src[1] << 8);
@@ -80,7 +80,7 @@ Decoded decode(const Bytes& stream, size_t room = 40000, uint8_t sentinel = 0xEE
 
 Bytes head(const Decoded& d) { return Bytes(d.out.begin(), d.out.begin() + d.result.length); }
 
-// ---------------------------------------------------------------- decoder: Part 1.3 cases
+// ---------------------------------------------------------------- decoder: edge cases
 
 TEST(ChunkDecoder, WorkedExampleCodedChunkThenEndMarker) {
     const Bytes stream = {0x09, 0x00, 0xC3, 'a', 'b', 'c', 0x40, 0x00, 0x06, 0x00, 0x00};

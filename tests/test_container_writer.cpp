@@ -1,4 +1,4 @@
-// The container writer (spec Part 1.1): its output parsed back field by field.
+// The container writer: its output parsed back field by field.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -194,7 +194,7 @@ TEST(ContainerWriter, PictureChunksFitThePictureBuffer) {
             EXPECT_GE(u.chunkLengths[i], 320u);
         }
     }
-    // Simulate the player's PictureBuffer refills (spec Part 5.3): never more than 9216.
+    // Simulate the player's PictureBuffer refills: never more than 9216.
     size_t leftover = 0, remaining = picture.size() - 9 - 768;
     size_t avail = u.chunkLengths[0] - 9 - 768;
     for (size_t c = 1; c <= u.chunkLengths.size(); ++c) {

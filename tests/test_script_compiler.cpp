@@ -1,4 +1,4 @@
-// The script compiler and decompiler (spec Part 2.1 ScriptBlock layout).
+// The script compiler and decompiler.
 #include <gtest/gtest.h>
 
 #include <string>

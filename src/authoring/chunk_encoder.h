@@ -1,4 +1,4 @@
-// Encoder for the chunk stream of compress mode '1' (spec Part 1.3), and the small readers
+// Encoder for the chunk stream of compress mode '1', and the small readers
 // that the tests and the tools need around it.
 //
 // A chunk is either stored (ChunkWord 0x8000 | L, then L bytes) or coded (ChunkWord N,
@@ -26,7 +26,7 @@ namespace zev::authoring {
 
 // The largest offset a back reference can name, plus one.
 inline constexpr uint32_t kReachableSources = 16384;
-// The size of the player's PictureBuffer (spec Part 5.3).
+// The size of the player's PictureBuffer.
 inline constexpr uint32_t kPictureBufferSize = 9216;
 
 inline constexpr uint32_t kAutoBoundaryStep = 0xFFFFFFFF;

@@ -14,7 +14,7 @@ struct PictureMode {
     uint32_t planes;
     uint32_t paletteBytes;
 };
-// Entries 0 to 4 of the VideoModeTable (spec Part 5.1): planes and palette bytes.
+// Entries 0 to 4 of the VideoModeTable: planes and palette bytes.
 constexpr PictureMode kPictureModes[5] = {{4, 768}, {4, 768}, {1, 768}, {4, 17}, {1, 0}};
 constexpr size_t kPictureHeaderBytes = 9;
 

@@ -1,4 +1,4 @@
-// The container writer (spec Part 1.1): an 80-byte FileHeader, then blocks of a 32-byte
+// The container writer: an 80-byte FileHeader, then blocks of a 32-byte
 // BlockHeader and the block's data; further FileHeaders may be placed between blocks.
 // Also a reader that parses a container back into its parts (for tools and tests).
 //
@@ -25,7 +25,7 @@ inline constexpr size_t kFileHeaderBytes = 80;
 inline constexpr size_t kBlockHeaderBytes = 32;
 inline constexpr size_t kMaxBlockName = 21;
 inline constexpr size_t kMaxDescription = 63;
-inline constexpr size_t kMaxMapBytes = 4801;          // CharGrid room (spec Part 5.4)
+inline constexpr size_t kMaxMapBytes = 4801;          // CharGrid room
 inline constexpr size_t kStreamingBlockLimit = 60000;  // total size, ERR 065 above
 inline constexpr size_t kStreamingBlockCount = 64;     // ERR 064 above
 

@@ -1,4 +1,4 @@
-// The script compiler: readable source text to the ScriptBlock of spec Part 2.1, and back.
+// The script compiler: readable source text to the ScriptBlock, and back.
 //
 // Source: UTF-8 text (an optional byte order mark is skipped), lines ending in LF or CR LF;
 // every character must exist in CP866. Outside a string literal, '"' opens a literal that
@@ -25,8 +25,8 @@
 
 namespace zev::authoring {
 
-// The largest ScriptBlock the player accepts: its unpacked size must be below 65535
-// (spec Part 1.1), and every offset must fit 16 bits.
+// The largest ScriptBlock the player accepts: its unpacked size must be below 65535, and
+// every offset must fit 16 bits.
 inline constexpr size_t kMaxScriptBlockSize = 65534;
 
 class ScriptCompileError : public std::runtime_error {

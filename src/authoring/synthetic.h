@@ -1,5 +1,5 @@
 // Deterministic synthetic data for tests and benchmarks: pictures in the player's formats
-// (spec Part 5.3) and script-like text. The same seed always gives the same bytes.
+// and script-like text. The same seed always gives the same bytes.
 #pragma once
 
 #include <cstdint>
