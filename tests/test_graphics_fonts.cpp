@@ -162,7 +162,7 @@ TEST_F(FontsTest, BadLibrariesEndThePlayer) {
     Bytes secondWithoutMagic = join({fontRecord(8, 8, 1), fontRecord(8, 8, 1)});
     secondWithoutMagic[8 + 256] = 0;
     Bytes runsPastTheEnd = fontRecord(8, 8, 2);
-    runsPastTheEnd.resize(runsPastTheEnd.size() - 1);
+    runsPastTheEnd.pop_back();
     Bytes tooLong(kMaxFontFileSize + 1, 0);
     const BadLibrary cases[] = {
         {"no magic", noMagic, "ERR 008: Bad file format: font.lib\r\n"},

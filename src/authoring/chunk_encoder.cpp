@@ -28,7 +28,7 @@ constexpr int64_t kInfinite = std::numeric_limits<int64_t>::max() / 4;
 // match of suffix i among any set of suffixes is reached at i's nearest neighbours of the
 // set in suffix order, and their LCP with i is a range minimum of the LCP array.
 class MatchIndex {
-public:
+  public:
     void build(const uint8_t* s, uint32_t n) {
         n_ = n;
         buildSuffixArray(s, n);
@@ -45,7 +45,7 @@ public:
         return std::min(level[l], level[r - (1 << k) + 1]);
     }
 
-private:
+  private:
     void buildSuffixArray(const uint8_t* s, uint32_t n) {
         sa_.assign(n, 0);
         rank_.assign(n, 0);
@@ -114,7 +114,7 @@ private:
 
 // A set of ranks with fast predecessor and successor: a 64-ary tree of bit words.
 class RankSet {
-public:
+  public:
     void reset(uint32_t n) {
         levels_.clear();
         uint32_t m = std::max<uint32_t>(n, 1);
@@ -187,7 +187,7 @@ public:
         return idx;
     }
 
-private:
+  private:
     std::vector<std::vector<uint64_t>> levels_;
 };
 
@@ -465,7 +465,8 @@ std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOpti
     const uint64_t n = data.size();
     const uint32_t maxC = o.maxChunkSize;
     std::vector<uint32_t> fixed;
-    for (uint64_t p = 0; p < n; p += maxC) fixed.push_back(static_cast<uint32_t>(std::min<uint64_t>(maxC, n - p)));
+    for (uint64_t p = 0; p < n; p += maxC)
+        fixed.push_back(static_cast<uint32_t>(std::min<uint64_t>(maxC, n - p)));
     if (n == 0) return {};
     if (o.storedOnly || o.boundaryStep == 0) return fixed;
     if (n <= std::min(maxC, kReachableSources)) return {static_cast<uint32_t>(n)};
@@ -474,9 +475,10 @@ std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOpti
 
     // Candidate boundaries: multiples of the step, multiples of maxChunkSize (so that fixed
     // chunks are always a feasible layout), and the end.
-    const uint32_t step = std::min(
-        o.boundaryStep == kAutoBoundaryStep ? std::max<uint32_t>(256, (maxC + 31) / 32) : o.boundaryStep,
-        maxC);
+    const uint32_t step =
+        std::min(o.boundaryStep == kAutoBoundaryStep ? std::max<uint32_t>(256, (maxC + 31) / 32)
+                                                     : o.boundaryStep,
+                 maxC);
     std::vector<uint32_t> cand;
     for (uint64_t p = 0; p < n; p += step) cand.push_back(static_cast<uint32_t>(p));
     for (uint64_t p = maxC; p < n; p += maxC) cand.push_back(static_cast<uint32_t>(p));

@@ -18,7 +18,9 @@ struct PictureMode {
 constexpr PictureMode kPictureModes[5] = {{4, 768}, {4, 768}, {1, 768}, {4, 17}, {1, 0}};
 constexpr size_t kPictureHeaderBytes = 9;
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 std::string toCp866(std::string_view utf8, const char* what) {
     std::string out;
@@ -32,8 +34,8 @@ std::string toCp866(std::string_view utf8, const char* what) {
 
 void checkName(const std::string& cp866, std::string_view shown) {
     if (cp866.size() > kMaxBlockName)
-        throw ContainerError("block name " + quoted(shown) + " is " +
-                             std::to_string(cp866.size()) + " characters; at most 21 fit");
+        throw ContainerError("block name " + quoted(shown) + " is " + std::to_string(cp866.size()) +
+                             " characters; at most 21 fit");
     if (cp866.find('\0') != std::string::npos)
         throw ContainerError("block name " + quoted(shown) + " holds a NUL character");
 }
@@ -55,7 +57,9 @@ uint32_t getU32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-uint32_t getU16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t getU16(const uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 
 // The packing a picture needs, after checking its header against its size.
 PackOptions picturePacking(std::span<const uint8_t> data, std::string_view name, bool check,
@@ -80,11 +84,10 @@ PackOptions picturePacking(std::span<const uint8_t> data, std::string_view name,
     const uint64_t expected = kPictureHeaderBytes + m.paletteBytes + uint64_t{rows} * rowBytes;
     if (check) {
         if (expected != data.size())
-            throw ContainerError("picture " + quoted(name) + ": header (mode " +
-                                 std::to_string(mode) + ", width " + std::to_string(width) +
-                                 ", rows " + std::to_string(rows) + ") needs " +
-                                 std::to_string(expected) + " bytes, data has " +
-                                 std::to_string(data.size()));
+            throw ContainerError(
+                "picture " + quoted(name) + ": header (mode " + std::to_string(mode) + ", width " +
+                std::to_string(width) + ", rows " + std::to_string(rows) + ") needs " +
+                std::to_string(expected) + " bytes, data has " + std::to_string(data.size()));
         if (rows > 0 && rowBytes == 0)
             throw ContainerError("picture " + quoted(name) + ": rows of 0 bytes");
     }
@@ -112,7 +115,8 @@ PackOptions picturePacking(std::span<const uint8_t> data, std::string_view name,
 
 }  // namespace
 
-ContainerWriter::ContainerWriter(std::string_view description, WriterLimits limits) : limits_(limits) {
+ContainerWriter::ContainerWriter(std::string_view description, WriterLimits limits)
+    : limits_(limits) {
     out_ = fileHeader(description);
 }
 
@@ -131,16 +135,14 @@ std::vector<uint8_t> ContainerWriter::fileHeader(std::string_view description) {
     return h;
 }
 
-void ContainerWriter::appendBlock(char mode, char type, const std::string& name,
-                                  uint32_t unpacked, int32_t total,
-                                  std::span<const uint8_t> data) {
+void ContainerWriter::appendBlock(char mode, char type, const std::string& name, uint32_t unpacked,
+                                  int32_t total, std::span<const uint8_t> data) {
     if (limits_.streamable) {
         if (blocks_ + 1 > kStreamingBlockCount)
             throw ContainerError("block " + quoted(name) +
                                  ": a 65th block cannot be loaded in streaming mode");
         if (total > static_cast<int32_t>(kStreamingBlockLimit))
-            throw ContainerError("block " + quoted(name) + ": total size " +
-                                 std::to_string(total) +
+            throw ContainerError("block " + quoted(name) + ": total size " + std::to_string(total) +
                                  " above 60000 cannot be loaded in streaming mode");
     }
     uint8_t h[kBlockHeaderBytes] = {};
@@ -161,16 +163,14 @@ size_t ContainerWriter::addBlock(char type, std::string_view nameUtf8,
     checkName(name, nameUtf8);
     checkMode(options.mode, nameUtf8);
     if (type != 'A' && type != 'B' && type != 'C')
-        throw ContainerError("block " + quoted(nameUtf8) + ": type " +
-                             std::string(1, type) +
+        throw ContainerError("block " + quoted(nameUtf8) + ": type " + std::string(1, type) +
                              " is not 'A' (picture), 'B' (map) or 'C' (script)");
     if (data.size() > std::numeric_limits<uint32_t>::max())
         throw ContainerError("block " + quoted(nameUtf8) + ": more than 4 GiB");
     const bool check = options.checkContent;
     if (type == 'C' && check) {
         if (data.size() < 2 || data.size() > kMaxScriptBlockSize)
-            throw ContainerError("script " + quoted(nameUtf8) + ": " +
-                                 std::to_string(data.size()) +
+            throw ContainerError("script " + quoted(nameUtf8) + ": " + std::to_string(data.size()) +
                                  " bytes; a script block has 2 to 65534");
         const uint32_t textOffset = getU16(data.data());
         if (textOffset < 2 || textOffset > data.size())
@@ -200,7 +200,8 @@ size_t ContainerWriter::addBlock(char type, std::string_view nameUtf8,
         }
         payload = stored;
     }
-    if (payload.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - kBlockHeaderBytes)
+    if (payload.size() >
+        static_cast<size_t>(std::numeric_limits<int32_t>::max()) - kBlockHeaderBytes)
         throw ContainerError("block " + quoted(nameUtf8) + ": total size beyond 2^31 - 1");
     const size_t at = out_.size();
     appendBlock(options.mode, type, name, static_cast<uint32_t>(data.size()),
@@ -221,7 +222,8 @@ size_t ContainerWriter::addRawBlock(const RawBlock& block) {
     if (block.totalSize) {
         total = *block.totalSize;
     } else {
-        if (block.data.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - kBlockHeaderBytes)
+        if (block.data.size() >
+            static_cast<size_t>(std::numeric_limits<int32_t>::max()) - kBlockHeaderBytes)
             throw ContainerError("block " + quoted(block.name) + ": total size beyond 2^31 - 1");
         total = static_cast<int32_t>(kBlockHeaderBytes + block.data.size());
     }
@@ -242,10 +244,15 @@ void ContainerWriter::appendBytes(std::span<const uint8_t> bytes) {
 }
 
 void ContainerWriter::writeFile(const std::string& path) const {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw ContainerError("cannot create " + path);
+    // Written beside the target and renamed at the end: a failure leaves nothing behind.
+    const std::string temp = path + ".part";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) throw ContainerError("cannot create " + temp);
     const bool ok = std::fwrite(out_.data(), 1, out_.size(), f) == out_.size();
-    if (std::fclose(f) != 0 || !ok) throw ContainerError("cannot write " + path);
+    if (std::fclose(f) != 0 || !ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        throw ContainerError("cannot write " + path);
+    }
 }
 
 ParsedContainer parseContainer(std::span<const uint8_t> file) {
@@ -260,7 +267,8 @@ ParsedContainer parseContainer(std::span<const uint8_t> file) {
         if (b == 0) break;
         if (b == 'Z') {
             if (file.size() - pos < kFileHeaderBytes) {
-                r.error = "FileHeader at " + std::to_string(pos) + " cut off by the end of the file";
+                r.error =
+                    "FileHeader at " + std::to_string(pos) + " cut off by the end of the file";
                 break;
             }
             r.fileHeaders.push_back(pos);
@@ -307,7 +315,8 @@ std::vector<uint8_t> unpackBlock(const ParsedBlock& block) {
             throw ContainerError("block " + quoted(block.name) + ": the chunk stream ends after " +
                                  std::to_string(out.size()) + " of " +
                                  std::to_string(block.unpackedSize) + " bytes");
-        const ChunkResult c = decodeChunk(d.data() + in, d.size() - in, buffer.data(), buffer.size());
+        const ChunkResult c =
+            decodeChunk(d.data() + in, d.size() - in, buffer.data(), buffer.size());
         if (c.status != ChunkStatus::Ok)
             throw ContainerError("block " + quoted(block.name) + ": bad chunk at data offset " +
                                  std::to_string(in));

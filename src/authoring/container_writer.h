@@ -25,12 +25,12 @@ inline constexpr size_t kFileHeaderBytes = 80;
 inline constexpr size_t kBlockHeaderBytes = 32;
 inline constexpr size_t kMaxBlockName = 21;
 inline constexpr size_t kMaxDescription = 63;
-inline constexpr size_t kMaxMapBytes = 4801;          // CharGrid room
+inline constexpr size_t kMaxMapBytes = 4801;           // CharGrid room
 inline constexpr size_t kStreamingBlockLimit = 60000;  // total size, ERR 065 above
 inline constexpr size_t kStreamingBlockCount = 64;     // ERR 064 above
 
 class ContainerError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -55,10 +55,10 @@ struct BlockOptions {
 // from anything. For tests of malformed or unusual containers.
 struct RawBlock {
     char mode = '1';
-    char type = 'C';                // any byte
-    std::string name;               // CP866 bytes, at most 21, no NUL
-    std::vector<uint8_t> data;      // stored as it is (an already packed stream, or anything)
-    uint32_t unpackedSize = 0;      // the header field as it is
+    char type = 'C';                   // any byte
+    std::string name;                  // CP866 bytes, at most 21, no NUL
+    std::vector<uint8_t> data;         // stored as it is (an already packed stream, or anything)
+    uint32_t unpackedSize = 0;         // the header field as it is
     std::optional<int32_t> totalSize;  // the header field; unset: 32 + data size
 };
 
@@ -69,7 +69,7 @@ struct WriterLimits {
 };
 
 class ContainerWriter {
-public:
+  public:
     // The first FileHeader with a description (UTF-8, at most 63 CP866 characters).
     explicit ContainerWriter(std::string_view description = "", WriterLimits limits = {});
 
@@ -98,7 +98,7 @@ public:
     // An 80-byte FileHeader.
     static std::vector<uint8_t> fileHeader(std::string_view description);
 
-private:
+  private:
     void appendBlock(char mode, char type, const std::string& name, uint32_t unpacked,
                      int32_t total, std::span<const uint8_t> data);
 
@@ -110,10 +110,10 @@ private:
 // ---------------------------------------------------------------- reading back
 
 struct ParsedBlock {
-    size_t offset = 0;         // file offset of the BlockHeader
+    size_t offset = 0;  // file offset of the BlockHeader
     char mode = 0;
     char type = 0;
-    std::string name;          // CP866, up to the NUL
+    std::string name;  // CP866, up to the NUL
     uint32_t unpackedSize = 0;
     int32_t totalSize = 0;
     std::span<const uint8_t> data;  // the data bytes inside the container
@@ -122,7 +122,7 @@ struct ParsedBlock {
 struct ParsedContainer {
     std::vector<size_t> fileHeaders;  // offsets of every FileHeader, the first included
     std::vector<ParsedBlock> blocks;
-    std::string error;                // empty when the walk ended cleanly
+    std::string error;  // empty when the walk ended cleanly
 };
 
 // Walks a container the way the player's whole-file mode does (first FileHeader at 0, a 'Z'

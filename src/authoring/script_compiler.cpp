@@ -39,9 +39,9 @@ std::string lineToCp866(std::string_view utf8, size_t line) {
         if (!unicodeToCp866(cp, byte)) {
             std::string shown;
             appendUtf8(shown, cp);
-            throw ScriptCompileError(line, column,
-                                     "character " + codePointName(cp) + " '" + shown +
-                                         "' does not exist in CP866");
+            throw ScriptCompileError(
+                line, column,
+                "character " + codePointName(cp) + " '" + shown + "' does not exist in CP866");
         }
         out += static_cast<char>(byte);
     }
@@ -56,7 +56,10 @@ struct Reference {
 }  // namespace
 
 ScriptCompileError::ScriptCompileError(size_t line, size_t column, const std::string& what)
-    : std::runtime_error(positioned(line, column, what)), line_(line), column_(column) {}
+    : std::runtime_error(positioned(line, column, what)),
+      line_(line),
+      column_(column),
+      message_(what) {}
 
 ScriptBlock compileScript(std::string_view source, const CompileOptions& options) {
     if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
@@ -120,7 +123,9 @@ ScriptBlock compileScript(std::string_view source, const CompileOptions& options
     if (options.shareSuffixes && count > 1) {
         std::vector<size_t> order(count);
         for (size_t i = 0; i < count; ++i) order[i] = i;
-        const auto reversed = [&](size_t i) { return std::string(entries[i].rbegin(), entries[i].rend()); };
+        const auto reversed = [&](size_t i) {
+            return std::string(entries[i].rbegin(), entries[i].rend());
+        };
         std::vector<std::string> rev(count);
         for (size_t i = 0; i < count; ++i) rev[i] = reversed(i);
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rev[a] < rev[b]; });
@@ -140,8 +145,7 @@ ScriptBlock compileScript(std::string_view source, const CompileOptions& options
         ++result.poolEntries;
     }
     for (size_t i = 0; i < count; ++i)
-        if (host[i] != i)
-            offset[i] = offset[host[i]] + entries[host[i]].size() - entries[i].size();
+        if (host[i] != i) offset[i] = offset[host[i]] + entries[host[i]].size() - entries[i].size();
 
     const size_t total = 2 + pool.size() + text.size();
     if (total > kMaxScriptBlockSize)
@@ -166,7 +170,9 @@ ScriptBlock compileScript(std::string_view source, const CompileOptions& options
 
 namespace {
 
-std::string bracketed(const std::string& what) { return "\u27E6" + what + "\u27E7"; }
+std::string bracketed(const std::string& what) {
+    return "\u27E6" + what + "\u27E7";
+}
 
 std::string hex4(uint32_t v) {
     char buf[8];
@@ -193,7 +199,8 @@ DecompiledScript decompileScript(std::span<const uint8_t> block) {
         if (offset < 2 || offset >= textOffset) return std::nullopt;
         for (uint32_t i = offset; i < textOffset; ++i)
             if (block[i] == 0)
-                return std::string(reinterpret_cast<const char*>(block.data()) + offset, i - offset);
+                return std::string(reinterpret_cast<const char*>(block.data()) + offset,
+                                   i - offset);
         return std::nullopt;
     };
     const auto hasLineEnd = [](const std::string& t) {
@@ -248,8 +255,7 @@ DecompiledScript decompileScript(std::span<const uint8_t> block) {
             endsWithLine = false;
         }
     }
-    if (!endsWithLine)
-        out.issues.push_back({pos, "program text does not end with CR LF"});
+    if (!endsWithLine) out.issues.push_back({pos, "program text does not end with CR LF"});
     return out;
 }
 

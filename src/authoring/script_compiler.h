@@ -30,13 +30,15 @@ namespace zev::authoring {
 inline constexpr size_t kMaxScriptBlockSize = 65534;
 
 class ScriptCompileError : public std::runtime_error {
-public:
+  public:
     ScriptCompileError(size_t line, size_t column, const std::string& what);
     size_t line() const { return line_; }      // 1-based; 0 when the error has no position
     size_t column() const { return column_; }  // 1-based, in characters
+    const std::string& message() const { return message_; }  // without the position
 
-private:
+  private:
     size_t line_, column_;
+    std::string message_;
 };
 
 struct CompileOptions {
@@ -51,15 +53,15 @@ struct CompileOptions {
 struct ScriptBlock {
     std::vector<uint8_t> bytes;
     uint16_t textOffset = 0;
-    size_t poolEntries = 0;   // distinct pool texts
-    size_t literals = 0;      // string literals in the text
-    size_t comments = 0;      // comment marks in the text
+    size_t poolEntries = 0;  // distinct pool texts
+    size_t literals = 0;     // string literals in the text
+    size_t comments = 0;     // comment marks in the text
 };
 
 ScriptBlock compileScript(std::string_view sourceUtf8, const CompileOptions& options = {});
 
 struct DecompileIssue {
-    size_t offset;        // block offset of the offending byte or mark
+    size_t offset;  // block offset of the offending byte or mark
     std::string message;
 };
 

@@ -11,7 +11,7 @@ namespace {
 
 // A small, fast, portable generator (xorshift32 with a non-zero start).
 class Random {
-public:
+  public:
     explicit Random(uint32_t seed) : state_(seed * 2654435761u + 0x9E3779B9u) {
         if (state_ == 0) state_ = 1;
     }
@@ -23,7 +23,7 @@ public:
     }
     uint32_t below(uint32_t n) { return n == 0 ? 0 : next() % n; }
 
-private:
+  private:
     uint32_t state_;
 };
 
@@ -34,10 +34,10 @@ void putU16(std::vector<uint8_t>& out, uint32_t v) {
 
 void appendEgaPalette(std::vector<uint8_t>& out) {
     // The 16 EGA colours in 6-bit DAC values, then a grey ramp for the other 240 entries.
-    static constexpr uint8_t kEga[16][3] = {
-        {0, 0, 0},   {0, 0, 42},  {0, 42, 0},  {0, 42, 42},  {42, 0, 0},  {42, 0, 42},
-        {42, 21, 0}, {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    static constexpr uint8_t kEga[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                            {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                            {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                            {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     for (int i = 0; i < 256; ++i) {
         if (i < 16) {
             out.insert(out.end(), kEga[i], kEga[i] + 3);
@@ -49,11 +49,11 @@ void appendEgaPalette(std::vector<uint8_t>& out) {
 }
 
 constexpr std::array<std::string_view, 40> kRussianWords = {
-    "задача", "ответ", "картинка", "найди", "покажи", "правильно", "неверно", "город",
-    "река", "страна", "столица", "карта", "вопрос", "урок", "число", "сколько",
-    "где", "находится", "выбери", "объект", "на", "и", "в", "не", "это", "что",
-    "какой", "самый", "большой", "маленький", "север", "юг", "запад", "восток",
-    "море", "гора", "озеро", "остров", "попробуй", "ещё"};
+    "задача", "ответ",     "картинка", "найди",  "покажи",  "правильно", "неверно",  "город",
+    "река",   "страна",    "столица",  "карта",  "вопрос",  "урок",      "число",    "сколько",
+    "где",    "находится", "выбери",   "объект", "на",      "и",         "в",        "не",
+    "это",    "что",       "какой",    "самый",  "большой", "маленький", "север",    "юг",
+    "запад",  "восток",    "море",     "гора",   "озеро",   "остров",    "попробуй", "ещё"};
 
 }  // namespace
 
@@ -64,7 +64,9 @@ std::vector<uint8_t> syntheticColourImage(uint32_t rows, uint32_t seed) {
     const auto at = [&](uint32_t x, uint32_t y) -> uint8_t& { return img[size_t{y} * kWidth + x]; };
     // Horizontal bands.
     for (uint32_t y = 0; y < rows; ++y) {
-        const uint8_t c = static_cast<uint8_t>(((y / 24) % 3 == 0) ? 1 : ((y / 24) % 3 == 1) ? 9 : 3);
+        const uint8_t c = static_cast<uint8_t>(((y / 24) % 3 == 0)   ? 1
+                                               : ((y / 24) % 3 == 1) ? 9
+                                                                     : 3);
         for (uint32_t x = 0; x < kWidth; ++x) at(x, y) = c;
     }
     // A dithered gradient strip at the left.
@@ -84,10 +86,13 @@ std::vector<uint8_t> syntheticColourImage(uint32_t rows, uint32_t seed) {
     }
     // Filled ellipses.
     for (int e = 0; e < 6; ++e) {
-        const int32_t cx = static_cast<int32_t>(rnd.below(kWidth)), cy = static_cast<int32_t>(rnd.below(rows ? rows : 1));
-        const int32_t a = 20 + static_cast<int32_t>(rnd.below(90)), b = 10 + static_cast<int32_t>(rnd.below(50));
+        const int32_t cx = static_cast<int32_t>(rnd.below(kWidth)),
+                      cy = static_cast<int32_t>(rnd.below(rows ? rows : 1));
+        const int32_t a = 20 + static_cast<int32_t>(rnd.below(90)),
+                      b = 10 + static_cast<int32_t>(rnd.below(50));
         const uint8_t c = static_cast<uint8_t>(rnd.below(16));
-        for (int32_t y = std::max(0, cy - b); y < std::min<int32_t>(static_cast<int32_t>(rows), cy + b + 1); ++y)
+        for (int32_t y = std::max(0, cy - b);
+             y < std::min<int32_t>(static_cast<int32_t>(rows), cy + b + 1); ++y)
             for (int32_t x = std::max(0, cx - a); x < std::min<int32_t>(kWidth, cx + a + 1); ++x) {
                 const int64_t dx = x - cx, dy = y - cy;
                 if (dx * dx * b * b + dy * dy * a * a <= int64_t{a} * a * b * b)
@@ -152,7 +157,8 @@ std::vector<uint8_t> syntheticLinearPicture(uint32_t seed) {
                                static_cast<uint8_t>(63 - i / 4)});
     std::vector<uint8_t> px(320 * 200);
     for (uint32_t y = 0; y < 200; ++y)
-        for (uint32_t x = 0; x < 320; ++x) px[y * 320 + x] = static_cast<uint8_t>(16 + y * 120 / 200 + x / 64);
+        for (uint32_t x = 0; x < 320; ++x)
+            px[y * 320 + x] = static_cast<uint8_t>(16 + y * 120 / 200 + x / 64);
     for (int r = 0; r < 15; ++r) {
         const uint32_t w = 10 + rnd.below(120), h = 10 + rnd.below(80);
         const uint32_t x0 = rnd.below(320 - w), y0 = rnd.below(200 - h);
@@ -219,8 +225,10 @@ std::vector<uint8_t> syntheticCp866Text(uint32_t bytes, uint32_t seed) {
             size_t bad = 0;
             utf8ToCp866(w, cp, bad);
             uint8_t c = static_cast<uint8_t>(cp[0]);
-            if (c >= 0xA0 && c <= 0xAF) c = static_cast<uint8_t>(c - 0x20);
-            else if (c >= 0xE0 && c <= 0xEF) c = static_cast<uint8_t>(c - 0x50);
+            if (c >= 0xA0 && c <= 0xAF)
+                c = static_cast<uint8_t>(c - 0x20);
+            else if (c >= 0xE0 && c <= 0xEF)
+                c = static_cast<uint8_t>(c - 0x50);
             cp[0] = static_cast<char>(c);
             w = cp866ToUtf8(cp);
         }
