@@ -1,0 +1,84 @@
+// Tracked memory: every allocation recorded, every release checked against the record.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/fatal.h"
+#include "core/player.h"
+#include "core/tracked_memory.h"
+#include "platform/host.h"
+
+namespace zev {
+namespace {
+
+class TrackedMemory : public ::testing::Test {
+  protected:
+    TrackedMemory() : out(std::tmpfile()), machine(config(), host, out), p(machine) {}
+    ~TrackedMemory() override { std::fclose(out); }
+    static MachineConfig config() {
+        MachineConfig c;
+        c.memoryLimit = 100000;
+        return c;
+    }
+    std::string console() {
+        machine.console.flush();
+        std::rewind(out);
+        std::string s(4096, 0);
+        s.resize(std::fread(s.data(), 1, s.size(), out));
+        return s;
+    }
+    int exitOf(void (*action)(Player&)) {
+        try {
+            action(p);
+        } catch (const PlayerExit& e) {
+            return e.status;
+        }
+        return -1;
+    }
+    std::FILE* out;
+    HeadlessHost host;
+    Machine machine;
+    Player p;
+};
+
+TEST_F(TrackedMemory, ReleasesKeepTheOthersInOrder) {
+    void* a = trackedAlloc(p, 10);
+    void* b = trackedAlloc(p, 20);
+    void* c = trackedAlloc(p, 30);
+    trackedFree(p, b);
+    ASSERT_EQ(p.allocations.count, 2);
+    EXPECT_EQ(p.allocations.entries[0].address, a);
+    EXPECT_EQ(p.allocations.entries[1].address, c);
+    EXPECT_EQ(p.allocations.entries[1].size, 30u);
+    trackedFree(p, nullptr);
+    EXPECT_EQ(p.allocations.count, 2);
+}
+
+TEST_F(TrackedMemory, FreeingTwiceIsNonBalanced) {
+    const int status = exitOf([](Player& q) {
+        void* a = trackedAlloc(q, 10);
+        trackedFree(q, a);
+        trackedFree(q, a);
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(console(), "\r\nZEV Player: ERR 093: Non-balanced new and delete error\r\n");
+}
+
+TEST_F(TrackedMemory, ShortMemoryAndAFullTableAreNotEnoughMemory) {
+    EXPECT_EQ(exitOf([](Player& q) { trackedAlloc(q, 200000); }), 1);
+    EXPECT_EQ(console(), "\r\nZEV Player: ERR 002: Not enough memory\r\n");
+    // The failed request is still recorded.
+    EXPECT_EQ(p.allocations.count, 1);
+    EXPECT_EQ(p.allocations.entries[0].address, nullptr);
+
+    EXPECT_EQ(exitOf([](Player& q) {
+                  for (int i = 0; i <= kAllocationSlots; ++i) trackedAlloc(q, 1);
+              }),
+              1);
+    EXPECT_EQ(p.allocations.count, kAllocationSlots);
+    EXPECT_EQ(machine.memory.liveBytes(), uint64_t{kAllocationSlots - 1});
+}
+
+}  // namespace
+}  // namespace zev
