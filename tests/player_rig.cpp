@@ -58,6 +58,9 @@ PlayerRun runPlayer(const RunSetup& setup) {
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = slurp(dir / "out.txt");
     run.err = slurp(dir / "err.txt");
+    for (const std::string& name : setup.keep) {
+        if (fs::exists(dir / name)) run.kept[name] = slurp(dir / name);
+    }
     fs::remove_all(dir);
     return run;
 }

@@ -15,15 +15,17 @@ struct PlayerRun {
     std::string out;  // stdout, as the player wrote it
     std::string err;
     int status = -1;
+    std::map<std::string, std::string> kept;  // the files asked for, as they were left
 };
 
 struct RunSetup {
     std::map<std::string, Bytes> files;         // written into the folder first
     std::vector<std::string> args = {"t.zev"};  // after the options
     std::vector<std::string> options = {"--video=none"};
-    std::string replay;     // non-empty: written and passed as --replay
-    bool sideFiles = true;  // font.lib and star.lib
-    std::string input;      // standard input
+    std::string replay;             // non-empty: written and passed as --replay
+    bool sideFiles = true;          // font.lib and star.lib
+    std::string input;              // standard input
+    std::vector<std::string> keep;  // files of the folder to give back
 };
 
 PlayerRun runPlayer(const RunSetup& setup);

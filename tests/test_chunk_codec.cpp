@@ -18,7 +18,9 @@ namespace {
 using authoring::PackOptions;
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 // The plain decoder, byte by byte: the reference for the optimised one.
 ChunkResult referenceDecode(const uint8_t* src, size_t avail, uint8_t* dst, size_t room) {
@@ -78,7 +80,9 @@ Decoded decode(const Bytes& stream, size_t room = 40000, uint8_t sentinel = 0xEE
     return d;
 }
 
-Bytes head(const Decoded& d) { return Bytes(d.out.begin(), d.out.begin() + d.result.length); }
+Bytes head(const Decoded& d) {
+    return Bytes(d.out.begin(), d.out.begin() + d.result.length);
+}
 
 // ---------------------------------------------------------------- decoder: edge cases
 
@@ -144,12 +148,12 @@ TEST(ChunkDecoder, EndMarkerReturnsZero) {
 TEST(ChunkDecoder, LiteralRunsOfZeroSixtyThreeAndSixtyFour) {
     Bytes payload(127);
     for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i + 1);
-    Bytes stream = {127, 0x00, 0xC0};                               // run of 0 bytes
-    stream.push_back(0xFF);                                         // run of 63, short form
+    Bytes stream = {127, 0x00, 0xC0};  // run of 0 bytes
+    stream.push_back(0xFF);            // run of 63, short form
     stream.insert(stream.end(), payload.begin(), payload.begin() + 63);
-    stream.insert(stream.end(), {0x80, 0x40});                      // run of 64, long form
+    stream.insert(stream.end(), {0x80, 0x40});  // run of 64, long form
     stream.insert(stream.end(), payload.begin() + 63, payload.end());
-    stream.insert(stream.end(), {0x80, 0x00});                      // long form of 0
+    stream.insert(stream.end(), {0x80, 0x00});  // long form of 0
     // The chunk is complete after 127 bytes: the trailing empty run is not read.
     const Decoded d = decode(stream);
     ASSERT_EQ(d.result.status, ChunkStatus::Ok);
@@ -160,7 +164,8 @@ TEST(ChunkDecoder, LiteralRunsOfZeroSixtyThreeAndSixtyFour) {
 
 TEST(ChunkDecoder, ZeroLengthTokensProduceNothing) {
     // A chunk of 2: empty run, empty copy naming an unwritten offset, run "xy".
-    const Decoded d = decode({0x02, 0x00, 0xC0, 0x40, 0x10, 0x00, 0x00, 0x3F, 0x00, 0x00, 0xC2, 'x', 'y'});
+    const Decoded d =
+        decode({0x02, 0x00, 0xC0, 0x40, 0x10, 0x00, 0x00, 0x3F, 0x00, 0x00, 0xC2, 'x', 'y'});
     ASSERT_EQ(d.result.status, ChunkStatus::Ok);
     EXPECT_EQ(head(d), bytesOf("xy"));
     EXPECT_EQ(d.result.consumed, 13u);
@@ -232,8 +237,8 @@ TEST(ChunkDecoder, RoomSmallerThanTheChunkIsOverrun) {
 
 TEST(ChunkDecoder, SecondChunkReferencesItsOwnOutput) {
     // Two chunks into one buffer: offset 0 in the second names the second chunk's first byte.
-    const Bytes stream = {0x03, 0x00, 0xC3, 'x', 'y', 'z',
-                          0x04, 0x00, 0xC1, 'q', 0x40, 0x00, 0x03, 0x00, 0x00};
+    const Bytes stream = {0x03, 0x00, 0xC3, 'x',  'y',  'z',  0x04, 0x00,
+                          0xC1, 'q',  0x40, 0x00, 0x03, 0x00, 0x00};
     Bytes out(16, 0xEE);
     const ChunkResult a = decodeChunk(stream.data(), stream.size(), out.data(), out.size());
     ASSERT_EQ(a.status, ChunkStatus::Ok);
@@ -243,9 +248,9 @@ TEST(ChunkDecoder, SecondChunkReferencesItsOwnOutput) {
     ASSERT_EQ(b.status, ChunkStatus::Ok);
     EXPECT_EQ(b.length, 4u);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 7), bytesOf("xyzqqqq"));
-    const ChunkResult end = decodeChunk(stream.data() + a.consumed + b.consumed,
-                                        stream.size() - a.consumed - b.consumed,
-                                        out.data() + 7, out.size() - 7);
+    const ChunkResult end =
+        decodeChunk(stream.data() + a.consumed + b.consumed,
+                    stream.size() - a.consumed - b.consumed, out.data() + 7, out.size() - 7);
     EXPECT_EQ(end.status, ChunkStatus::Ok);
     EXPECT_EQ(end.length, 0u);
 }
@@ -276,8 +281,9 @@ TEST(ChunkDecoder, TruncatedStreams) {
     EXPECT_EQ(status({0x05, 0x00}), ChunkStatus::Truncated);              // no tokens
     EXPECT_EQ(status({0x05, 0x00, 0xC5, 1, 2}), ChunkStatus::Truncated);  // literal bytes missing
     EXPECT_EQ(status({0x05, 0x00, 0x80}), ChunkStatus::Truncated);        // half a long literal
-    EXPECT_EQ(status({0x05, 0x00, 0xC1, 'a', 0x40, 0x00}), ChunkStatus::Truncated);        // 3-byte copy
-    EXPECT_EQ(status({0x05, 0x00, 0xC1, 'a', 0x00, 0x00, 0x04}), ChunkStatus::Truncated);  // 4-byte copy
+    EXPECT_EQ(status({0x05, 0x00, 0xC1, 'a', 0x40, 0x00}), ChunkStatus::Truncated);  // 3-byte copy
+    EXPECT_EQ(status({0x05, 0x00, 0xC1, 'a', 0x00, 0x00, 0x04}),
+              ChunkStatus::Truncated);                                        // 4-byte copy
     EXPECT_EQ(status({0x05, 0x00, 0xC2, 'a', 'b'}), ChunkStatus::Truncated);  // tokens end early
     const Decoded d = decode({0x05, 0x00, 0xC2, 'a', 'b', 0xC3, 'c'});
     EXPECT_EQ(d.result.length, 2u);
@@ -323,12 +329,13 @@ TEST(ChunkDecoder, AgreesWithReferenceOnRandomStreams) {
             } else {
                 // Mostly valid offsets, some at or past the produced count.
                 uint32_t off = produced ? rng() % (produced + (rng() % 8 == 0 ? 3 : 0)) : 0;
-                if (rng() % 3 == 0 && produced) off = produced - 1 - rng() % std::min<uint32_t>(produced, 4);
+                if (rng() % 3 == 0 && produced)
+                    off = produced - 1 - rng() % std::min<uint32_t>(produced, 4);
                 off &= 0x3FFF;
                 const uint32_t len = rng() % 3 == 0 ? rng() % 1200 : rng() % 40;
                 if (len <= 255 && rng() % 2) {
-                    s.insert(s.end(), {static_cast<uint8_t>(0x40 | (off >> 8)), static_cast<uint8_t>(off),
-                                       static_cast<uint8_t>(len)});
+                    s.insert(s.end(), {static_cast<uint8_t>(0x40 | (off >> 8)),
+                                       static_cast<uint8_t>(off), static_cast<uint8_t>(len)});
                 } else {
                     s.insert(s.end(), {static_cast<uint8_t>(off >> 8), static_cast<uint8_t>(off),
                                        static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8)});
@@ -359,7 +366,8 @@ TEST(ChunkDecoder, AgreesWithReferenceOnWellFormedChunks) {
         while (produced < n) {
             const uint32_t left = n - produced;
             if (produced == 0 || rng() % 3 == 0) {
-                const uint32_t len = std::min<uint32_t>(left, rng() % 4 == 0 ? rng() % 200 : rng() % 20);
+                const uint32_t len =
+                    std::min<uint32_t>(left, rng() % 4 == 0 ? rng() % 200 : rng() % 20);
                 if (len <= 63 && rng() % 2) {
                     s.push_back(static_cast<uint8_t>(0xC0 | len));
                 } else {
@@ -369,13 +377,15 @@ TEST(ChunkDecoder, AgreesWithReferenceOnWellFormedChunks) {
                 for (uint32_t i = 0; i < len; ++i) s.push_back(static_cast<uint8_t>(rng()));
                 produced += len;
             } else {
-                const uint32_t distance = 1 + (rng() % 2 ? rng() % 40 : rng() % produced) % produced;
+                const uint32_t distance =
+                    1 + (rng() % 2 ? rng() % 40 : rng() % produced) % produced;
                 const uint32_t off = (produced - distance) & 0x3FFF;
                 if (off >= produced) continue;
-                const uint32_t len = std::min<uint32_t>(left, rng() % 4 == 0 ? rng() % 700 : rng() % 34);
+                const uint32_t len =
+                    std::min<uint32_t>(left, rng() % 4 == 0 ? rng() % 700 : rng() % 34);
                 if (len <= 255 && rng() % 2) {
-                    s.insert(s.end(), {static_cast<uint8_t>(0x40 | (off >> 8)), static_cast<uint8_t>(off),
-                                       static_cast<uint8_t>(len)});
+                    s.insert(s.end(), {static_cast<uint8_t>(0x40 | (off >> 8)),
+                                       static_cast<uint8_t>(off), static_cast<uint8_t>(len)});
                 } else {
                     s.insert(s.end(), {static_cast<uint8_t>(off >> 8), static_cast<uint8_t>(off),
                                        static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8)});
@@ -419,7 +429,8 @@ std::vector<Token> tokensOf(const Bytes& chunk) {
             produced += len;
         } else {
             const uint32_t off = ((b & 0x3Fu) << 8) | chunk[in + 1];
-            const uint32_t len = (b & 0x40) ? chunk[in + 2] : (chunk[in + 2] | (chunk[in + 3] << 8));
+            const uint32_t len =
+                (b & 0x40) ? chunk[in + 2] : (chunk[in + 2] | (chunk[in + 3] << 8));
             in += (b & 0x40) ? 3 : 4;
             t.push_back({true, len, off});
             produced += len;
@@ -455,7 +466,8 @@ void expectRoundTrip(const Bytes& data, const PackOptions& o = {}) {
             EXPECT_GE(len, std::min<size_t>(o.firstChunkMin, data.size()));
         }
         Bytes out(kMaxChunkOutput);
-        const ChunkResult r = decodeChunk(stream.data() + in, stream.size() - in, out.data(), out.size());
+        const ChunkResult r =
+            decodeChunk(stream.data() + in, stream.size() - in, out.data(), out.size());
         EXPECT_LE(r.consumed, len + 2u);
         if (o.storedOnly) {
             EXPECT_NE(stream[in + 1] & 0x80, 0);
@@ -478,7 +490,8 @@ TEST(ChunkEncoder, EmptyAndOneByteInputs) {
 TEST(ChunkEncoder, RoundTripsManyInputs) {
     std::vector<Bytes> inputs;
     for (size_t n : {2u, 5u, 63u, 64u, 65u, 300u, 4096u, 16383u, 16384u, 16385u, 20000u})
-        for (uint32_t alphabet : {2u, 4u, 256u}) inputs.push_back(randomBytes(n, static_cast<uint32_t>(n + alphabet), alphabet));
+        for (uint32_t alphabet : {2u, 4u, 256u})
+            inputs.push_back(randomBytes(n, static_cast<uint32_t>(n + alphabet), alphabet));
     inputs.push_back(Bytes(32767, 0));
     inputs.push_back(Bytes(32768, 0xAA));
     inputs.push_back(Bytes(100000, 1));
@@ -488,12 +501,14 @@ TEST(ChunkEncoder, RoundTripsManyInputs) {
     {
         Bytes runs;
         std::mt19937 rng(5);
-        while (runs.size() < 50000) runs.insert(runs.end(), 1 + rng() % 600, static_cast<uint8_t>(rng()));
+        while (runs.size() < 50000)
+            runs.insert(runs.end(), 1 + rng() % 600, static_cast<uint8_t>(rng()));
         inputs.push_back(runs);
     }
     {
         Bytes pattern;
-        for (int i = 0; i < 40000; ++i) pattern.push_back(static_cast<uint8_t>("0123456789abcdefghijklmnopq"[i % 27]));
+        for (int i = 0; i < 40000; ++i)
+            pattern.push_back(static_cast<uint8_t>("0123456789abcdefghijklmnopq"[i % 27]));
         inputs.push_back(pattern);
     }
     inputs.push_back(authoring::syntheticCp866Text(45000, 9));
@@ -561,10 +576,10 @@ TEST(ChunkEncoder, InvalidOptionsThrow) {
 }
 
 TEST(ChunkEncoder, AllFourTokenFormsAppear) {
-    Bytes d = randomBytes(200, 1);                     // a long literal run (2-byte token)
-    d.insert(d.end(), 1000, 0x11);                     // a copy of more than 255 (4-byte form)
-    d.insert(d.end(), {9, 8, 7});                      // a short literal run
-    d.insert(d.end(), d.begin() + 10, d.begin() + 50); // a copy of 40 (3-byte form)
+    Bytes d = randomBytes(200, 1);                      // a long literal run (2-byte token)
+    d.insert(d.end(), 1000, 0x11);                      // a copy of more than 255 (4-byte form)
+    d.insert(d.end(), {9, 8, 7});                       // a short literal run
+    d.insert(d.end(), d.begin() + 10, d.begin() + 50);  // a copy of 40 (3-byte form)
     const Bytes chunk = authoring::encodeChunk(d);
     const authoring::TokenStats t = authoring::analyzeStream(chunk);
     EXPECT_EQ(t.codedChunks, 1u);
@@ -603,8 +618,7 @@ size_t bruteForceChunkBytes(const Bytes& d) {
     // longest[i][s]: common prefix of the suffixes at i and s (s < i).
     std::vector<std::vector<uint32_t>> lcp(n + 1, std::vector<uint32_t>(n + 1, 0));
     for (size_t i = n; i-- > 0;)
-        for (size_t s = n; s-- > 0;)
-            lcp[i][s] = d[i] == d[s] ? lcp[i + 1][s + 1] + 1 : 0;
+        for (size_t s = n; s-- > 0;) lcp[i][s] = d[i] == d[s] ? lcp[i + 1][s + 1] + 1 : 0;
     for (size_t k = 1; k <= n; ++k) {
         for (size_t j = (k > 16383 ? k - 16383 : 0); j < k; ++j) {
             const size_t len = k - j;
@@ -613,7 +627,8 @@ size_t bruteForceChunkBytes(const Bytes& d) {
         for (size_t i = 0; i + 1 <= k; ++i) {
             const size_t len = k - i;
             bool found = false;
-            for (size_t s = 0; s < std::min<size_t>(i, 16384) && !found; ++s) found = lcp[i][s] >= len;
+            for (size_t s = 0; s < std::min<size_t>(i, 16384) && !found; ++s)
+                found = lcp[i][s] >= len;
             if (found) cost[k] = std::min(cost[k], cost[i] + (len <= 255 ? 3 : 4));
         }
     }
@@ -626,8 +641,11 @@ TEST(ChunkEncoder, ParseIsOptimalOnSmallInputs) {
         const size_t n = 1 + rng() % (iter < 100 ? 90 : 330);
         const uint32_t alphabet = 1 + rng() % 4;
         Bytes d = randomBytes(n, static_cast<uint32_t>(iter), alphabet);
-        if (iter % 5 == 0) std::fill(d.begin() + static_cast<long>(n / 3), d.begin() + static_cast<long>(n / 2), 0x33);
-        ASSERT_EQ(authoring::encodeChunk(d).size(), bruteForceChunkBytes(d)) << "iteration " << iter;
+        if (iter % 5 == 0)
+            std::fill(d.begin() + static_cast<long>(n / 3), d.begin() + static_cast<long>(n / 2),
+                      0x33);
+        ASSERT_EQ(authoring::encodeChunk(d).size(), bruteForceChunkBytes(d))
+            << "iteration " << iter;
     }
 }
 
@@ -666,9 +684,9 @@ TEST(ChunkEncoder, NoSourceBeyondTheFirst16384Bytes) {
 }
 
 TEST(ChunkEncoder, BoundarySearchNeverLosesToFixedChunks) {
-    const std::vector<Bytes> inputs = {authoring::syntheticLinearPicture(1),
-                                       authoring::syntheticPlanarPicture(1, 200, 3),
-                                       authoring::syntheticCp866Text(50000, 4), randomBytes(50000, 5, 6)};
+    const std::vector<Bytes> inputs = {
+        authoring::syntheticLinearPicture(1), authoring::syntheticPlanarPicture(1, 200, 3),
+        authoring::syntheticCp866Text(50000, 4), randomBytes(50000, 5, 6)};
     for (const Bytes& d : inputs) {
         PackOptions fixed;
         fixed.boundaryStep = 0;

@@ -59,7 +59,9 @@ TEST(ContainerWriter, FileHeaderFieldByField) {
     const Bytes& f = w.bytes();
     ASSERT_EQ(f.size(), 80u);
     // CP866: У=93 р=E0 о=AE к=AA и=A8 : space г=A3 е=A5 о=AE г=A3 р=E0 а=A0 ф=E4 и=A8 я=EF
-    expectFileHeader(f, 0, {0x93, 0xE0, 0xAE, 0xAA, 0xA8, ':', ' ', 0xA3, 0xA5, 0xAE, 0xA3, 0xE0, 0xA0, 0xE4, 0xA8, 0xEF});
+    expectFileHeader(f, 0,
+                     {0x93, 0xE0, 0xAE, 0xAA, 0xA8, ':', ' ', 0xA3, 0xA5, 0xAE, 0xA3, 0xE0, 0xA0,
+                      0xE4, 0xA8, 0xEF});
     EXPECT_NO_THROW(ContainerWriter(std::string(63, 'd')));
     EXPECT_THROW(ContainerWriter(std::string(64, 'd')), ContainerError);
     EXPECT_THROW(ContainerWriter("€"), ContainerError);
@@ -131,7 +133,8 @@ TEST(ContainerWriter, OtherModeStoresTheDataRaw) {
 TEST(ContainerWriter, ScriptContentChecks) {
     ContainerWriter w;
     EXPECT_THROW(w.addBlock('C', "s", Bytes{0x02}), ContainerError);
-    EXPECT_THROW(w.addBlock('C', "s", Bytes{0x05, 0x00, 'a'}), ContainerError);  // text offset past the end
+    EXPECT_THROW(w.addBlock('C', "s", Bytes{0x05, 0x00, 'a'}),
+                 ContainerError);  // text offset past the end
     EXPECT_THROW(w.addBlock('C', "s", Bytes{0x01, 0x00, 'a'}), ContainerError);
     EXPECT_THROW(w.addBlock('C', "s", Bytes(65535, 0x02)), ContainerError);
     Bytes big(65534, ' ');
@@ -315,7 +318,8 @@ TEST(ContainerWriter, WriteFileAndReadBack) {
     w.addScript("main", "print \"ok\"\n");
     w.addBlock('B', "m", Bytes(4801, ' '));
     w.addBlock('A', "p", syntheticPlanarPicture(0, 20, 2));
-    const std::string path = (std::filesystem::temp_directory_path() / "zev_writer_test.zev").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "zev_writer_test.zev").string();
     w.writeFile(path);
     std::ifstream in(path, std::ios::binary);
     const Bytes back((std::istreambuf_iterator<char>(in)), {});

@@ -307,3 +307,19 @@ TEST(ProgramText, RawBlocksAreReadSafely) {
 
 }  // namespace
 }  // namespace zev::test
+
+namespace zev::test {
+namespace {
+
+TEST(Speaker, ARecordingThatCannotBeWrittenStopsTheStart) {
+    RunSetup setup;
+    setup.files["t.zev"] = oneScript("print 1\n");
+    setup.options = {"--video=none", "--wav=/nonexistent-folder/x.wav"};
+    const PlayerRun run = runPlayer(setup);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("x.wav"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zev::test

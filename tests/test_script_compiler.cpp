@@ -12,7 +12,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes compile(std::string_view src, const CompileOptions& o = {}) { return compileScript(src, o).bytes; }
+Bytes compile(std::string_view src, const CompileOptions& o = {}) {
+    return compileScript(src, o).bytes;
+}
 
 TEST(ScriptCompiler, EmptySource) {
     EXPECT_EQ(compile(""), (Bytes{0x02, 0x00}));
@@ -29,7 +31,8 @@ TEST(ScriptCompiler, PlainLineGetsCrLf) {
 TEST(ScriptCompiler, StringLiteralGoesToThePool) {
     const ScriptBlock b = compileScript("print \"hi\"\n");
     // text offset 5: pool "hi\0" at 2; text: print " 02 00 CR LF
-    const Bytes expected = {0x05, 0x00, 'h', 'i', 0x00, 'p', 'r', 'i', 'n', 't', ' ', '"', 0x02, 0x00, '\r', '\n'};
+    const Bytes expected = {0x05, 0x00, 'h', 'i', 0x00, 'p',  'r',  'i',
+                            'n',  't',  ' ', '"', 0x02, 0x00, '\r', '\n'};
     EXPECT_EQ(b.bytes, expected);
     EXPECT_EQ(b.textOffset, 5);
     EXPECT_EQ(b.literals, 1u);
@@ -57,14 +60,16 @@ TEST(ScriptCompiler, LiteralMayHoldAnApostropheAndTheLineGoesOn) {
 }
 
 TEST(ScriptCompiler, EmptyLiteral) {
-    EXPECT_EQ(compile("a$ = \"\""), (Bytes{0x03, 0x00, 0x00, 'a', '$', ' ', '=', ' ', '"', 0x02, 0x00, '\r', '\n'}));
+    EXPECT_EQ(compile("a$ = \"\""),
+              (Bytes{0x03, 0x00, 0x00, 'a', '$', ' ', '=', ' ', '"', 0x02, 0x00, '\r', '\n'}));
 }
 
 TEST(ScriptCompiler, CyrillicInCp866) {
     const Bytes b = compile("print \"Привет\" ' ё\n");
     // Привет = 8F E0 A8 A2 A5 E2; " ё" = 20 F1
-    const Bytes want = {0x0C, 0x00, 0x8F, 0xE0, 0xA8, 0xA2, 0xA5, 0xE2, 0x00, 0x20, 0xF1, 0x00,
-                        'p', 'r', 'i', 'n', 't', ' ', '"', 0x02, 0x00, ' ', '\'', 0x09, 0x00, '\r', '\n'};
+    const Bytes want = {0x0C, 0x00, 0x8F, 0xE0, 0xA8, 0xA2, 0xA5, 0xE2, 0x00,
+                        0x20, 0xF1, 0x00, 'p',  'r',  'i',  'n',  't',  ' ',
+                        '"',  0x02, 0x00, ' ',  '\'', 0x09, 0x00, '\r', '\n'};
     EXPECT_EQ(b, want);
 }
 
@@ -75,7 +80,9 @@ TEST(ScriptCompiler, CyrillicNamesOutsideLiterals) {
 }
 
 TEST(ScriptCompiler, ByteOrderMarkIsSkipped) {
-    EXPECT_EQ(compile("\xEF\xBB\xBF" "cls"), compile("cls"));
+    EXPECT_EQ(compile("\xEF\xBB\xBF"
+                      "cls"),
+              compile("cls"));
 }
 
 TEST(ScriptCompiler, EqualTextsShareOnePoolEntry) {
@@ -99,12 +106,14 @@ TEST(ScriptCompiler, SuffixSharing) {
     EXPECT_EQ(b.poolEntries, 1u);
     const Bytes want = {0x08, 0x00, 'a', 'b', 'c', 'd', 'e', 0x00};
     EXPECT_EQ(Bytes(b.bytes.begin(), b.bytes.begin() + 8), want);
-    const auto offsetAt = [&](size_t textPos) { return b.bytes[textPos + 1] | (b.bytes[textPos + 2] << 8); };
+    const auto offsetAt = [&](size_t textPos) {
+        return b.bytes[textPos + 1] | (b.bytes[textPos + 2] << 8);
+    };
     // Texts: x = "..." -> the '"' at text offset 4 of each 9-byte line.
-    EXPECT_EQ(offsetAt(8 + 4), 4);        // cde
-    EXPECT_EQ(offsetAt(8 + 9 + 4), 2);    // abcde
-    EXPECT_EQ(offsetAt(8 + 18 + 4), 5);   // de
-    EXPECT_EQ(offsetAt(8 + 27 + 4), 7);   // "" -> the NUL
+    EXPECT_EQ(offsetAt(8 + 4), 4);       // cde
+    EXPECT_EQ(offsetAt(8 + 9 + 4), 2);   // abcde
+    EXPECT_EQ(offsetAt(8 + 18 + 4), 5);  // de
+    EXPECT_EQ(offsetAt(8 + 27 + 4), 7);  // "" -> the NUL
     const auto d = decompileScript(b.bytes);
     EXPECT_TRUE(d.issues.empty());
     EXPECT_EQ(d.source, "x = \"cde\"\ny = \"abcde\"\nz = \"de\"\nw = \"\"\n");
@@ -150,7 +159,9 @@ TEST(ScriptCompiler, InvalidUtf8AndControlCharacters) {
 
 TEST(ScriptCompiler, BlockSizeLimit) {
     // 2 + (L + 1) + text: a = "<L>" CR LF is 9 bytes of text.
-    const auto source = [](size_t literal) { return "a = \"" + std::string(literal, 'x') + "\"\n"; };
+    const auto source = [](size_t literal) {
+        return "a = \"" + std::string(literal, 'x') + "\"\n";
+    };
     const size_t fits = kMaxScriptBlockSize - 2 - 1 - 9;
     EXPECT_EQ(compileScript(source(fits)).bytes.size(), kMaxScriptBlockSize);
     try {
@@ -163,7 +174,7 @@ TEST(ScriptCompiler, BlockSizeLimit) {
 
 TEST(ScriptCompiler, OffsetBytesMayLookLikeLineEndsOrNul) {
     // The second literal lands at 0x0A0D (bytes 0D 0A), the third at 0x0B00 (bytes 00 0B).
-    const std::string first(0x0A0D - 3, 'p');   // offset 2, NUL at 0x0A0C
+    const std::string first(0x0A0D - 3, 'p');  // offset 2, NUL at 0x0A0C
     const std::string second(0x0B00 - 0x0A0D - 1, 'q');
     const std::string src = "a = \"" + first + "\"\nb = \"" + second + "\"\nc = \"r\"\n";
     const ScriptBlock b = compileScript(src);
@@ -206,14 +217,17 @@ TEST(ScriptDecompiler, OffsetsOutsideThePoolBecomePlaceholders) {
     // pool "ok\0" (2..4), text at 5: "print " '"' 40 00 ' ' ''' 03 00 CR LF, then '"' 02 00.
     Bytes b = {0x05, 0x00, 'o', 'k', 0x00};
     for (char c : std::string("print ")) b.push_back(static_cast<uint8_t>(c));
-    b.insert(b.end(), {'"', 0x40, 0x00, ' ', '\'', 0x05, 0x00, '\r', '\n', '"', 0x02, 0x00, '\r', '\n'});
+    b.insert(b.end(),
+             {'"', 0x40, 0x00, ' ', '\'', 0x05, 0x00, '\r', '\n', '"', 0x02, 0x00, '\r', '\n'});
     const DecompiledScript d = decompileScript(b);
     ASSERT_EQ(d.issues.size(), 2u);
     EXPECT_EQ(d.issues[0].offset, 11u);
     EXPECT_NE(d.issues[0].message.find("0x0040"), std::string::npos);
     EXPECT_EQ(d.issues[1].offset, 15u);
-    EXPECT_NE(d.source.find("\u27E6bad literal: offset 0x0040 outside the pool\u27E7"), std::string::npos);
-    EXPECT_NE(d.source.find("'\u27E6bad comment: offset 0x0005 outside the pool\u27E7"), std::string::npos);
+    EXPECT_NE(d.source.find("\u27E6bad literal: offset 0x0040 outside the pool\u27E7"),
+              std::string::npos);
+    EXPECT_NE(d.source.find("'\u27E6bad comment: offset 0x0005 outside the pool\u27E7"),
+              std::string::npos);
     EXPECT_NE(d.source.find("\n\"ok\"\n"), std::string::npos);
     // Compiling the placeholder fails instead of changing the script.
     EXPECT_THROW(compileScript(d.source), ScriptCompileError);

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     config.idleEndTicks = cl.idleEndTicks;
     zev::HeadlessHost host;
     zev::Machine machine(config, host, stdout);
+    if (!machine.startupError().empty()) return fail(machine.startupError());
     if (!cl.replayPath.empty()) machine.attachReplay(std::move(replay));
 
     int status;
