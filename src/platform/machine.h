@@ -20,6 +20,7 @@
 #include "platform/memory.h"
 #include "platform/mouse.h"
 #include "platform/speaker.h"
+#include "platform/vga.h"
 #include "platform/video.h"
 
 namespace zev {
@@ -78,9 +79,15 @@ class Machine {
     // How often function 5 has been asked about the button (a replay click waits on it).
     uint64_t pressReads(int button) const;
 
-    // Port I/O: the speaker gate (0x61), the Hercules ports (0x3B4, 0x3B5, 0x3B8).
+    // Port I/O: the speaker gate (0x61), the Hercules ports (0x3B4, 0x3B5, 0x3B8), the VGA
+    // ports (VgaAdapter::isPort).
     void out(uint16_t port, uint8_t value);
     uint8_t in(uint16_t port);
+    // A 16-bit write: the low byte (a register index) to port, the high byte to port + 1.
+    void outw(uint16_t port, uint16_t word);
+    // The display is in its vertical retrace: the first two of the 449 lines of each of the
+    // 70 frames a second.
+    bool inRetrace() const;
 
     // Sounds the speaker at hz, waits ms, silences it.
     void beep(uint32_t hz, uint32_t ms);
@@ -104,6 +111,7 @@ class Machine {
     BiosKeyboard keyboard;
     MouseDriver mouse;
     VideoBios video;
+    VgaAdapter vga;
 
   private:
     void pollSlow();
