@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/host.h"
+#include "platform/png.h"
 #include "platform/replay.h"
 
 namespace zev {
@@ -12,6 +13,8 @@ constexpr uint32_t kPollsPerHostCheck = 4096;
 constexpr uint64_t kHostCheckMicros = 1000;
 constexpr uint64_t kSliceMicros = 5000;  // longest sleep before input is looked at again
 constexpr uint16_t kEscKey = 0x011B;
+constexpr uint64_t kFrameLines = 449;  // scan lines of a 70 Hz frame
+constexpr uint64_t kRetraceLines = 2;
 
 bool isHerculesPort(uint16_t port) {
     return port == 0x3B4 || port == 0x3B5 || port == 0x3B8;
@@ -30,7 +33,14 @@ Machine::Machine(const MachineConfig& config, Host& host, std::FILE* out)
       config_(config) {
     consoleInput.useStdin(stdin);
     video.onModeChange([this](int rows) { mouse.setScreenRows(rows); });
+    video.onModeSet([this](uint8_t mode, bool keep) { vga.biosModeSet(mode, keep); });
     mouse.setScreenRows(video.pixelRows());
+    screenshot = [this](const std::string& file) {
+        std::string error;
+        if (!writeScreenshot(file, error)) {
+            std::fprintf(stderr, "zevp: cannot write %s: %s\n", file.c_str(), error.c_str());
+        }
+    };
     if (!config.wavPath.empty() && !speaker.startRecording(config.wavPath)) {
         startupError_ = "cannot write " + config.wavPath;
     }
@@ -106,12 +116,26 @@ void Machine::out(uint16_t port, uint8_t value) {
         speaker.setPort61(value);
     } else if (isHerculesPort(port)) {
         video.herculesOut(port, value);
+    } else if (VgaAdapter::isPort(port)) {
+        vga.out(port, value);
     }
+}
+
+void Machine::outw(uint16_t port, uint16_t word) {
+    out(port, static_cast<uint8_t>(word));
+    out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(word >> 8));
+}
+
+bool Machine::inRetrace() const {
+    // Where the clock stands within its frame, in units of kPitHz per frame.
+    const uint64_t phase = clock.now() * kRetracesPerSecond % kPitHz;
+    return phase * kFrameLines < kRetraceLines * kPitHz;
 }
 
 uint8_t Machine::in(uint16_t port) {
     if (port == 0x61) return speaker.port61();
     if (isHerculesPort(port)) return video.herculesIn(port);
+    if (VgaAdapter::isPort(port)) return vga.in(port, inRetrace());
     return 0xFF;  // nothing answers
 }
 
@@ -128,6 +152,26 @@ void Machine::shutdown() {
     if (speaker.recording() && !speaker.finishRecording()) {
         std::fprintf(stderr, "zevp: cannot write %s\n", config_.wavPath.c_str());
     }
+    if (config_.screenshotPath.empty()) return;
+    captureFinalScreen();  // an end that did not pass through the usual exit
+    std::string error;
+    const Frame& f = finalScreen_;
+    if (!writePng(config_.screenshotPath, f.width, f.height, f.rgb.data(), error)) {
+        std::fprintf(stderr, "zevp: cannot write screenshot %s: %s (exit status unchanged)\n",
+                     config_.screenshotPath.c_str(), error.c_str());
+    }
+}
+
+void Machine::captureFinalScreen() {
+    if (finalCaptured_ || config_.screenshotPath.empty()) return;
+    finalCaptured_ = true;
+    renderDisplay(*this, finalScreen_);
+}
+
+bool Machine::writeScreenshot(const std::string& file, std::string& error) const {
+    Frame frame;
+    renderDisplay(*this, frame);
+    return writePng(file, frame.width, frame.height, frame.rgb.data(), error);
 }
 
 void Machine::pollSlow() {

@@ -2,8 +2,9 @@
 // loads; the sequencer's map mask; the graphics controller (set/reset, enable set/reset,
 // data rotate and function select, read map select, mode with write modes 0, 1 and 2 and
 // read mode 0, bit mask); the attribute controller's 16 palette registers; the DAC with its
-// write index and 256 entries of 6-bit red, green and blue; mode 0x13 as 64000 linear bytes;
-// and the vertical retrace bit of the input status register.
+// write index and 256 entries of 6-bit red, green and blue; mode 0x13 as linear bytes (the
+// first 64000 shown); and the vertical retrace bit of the input status register. Write mode 3
+// and read mode 1 (colour compare) are there too, though the player uses neither.
 #pragma once
 
 #include <array>
@@ -13,11 +14,12 @@
 namespace zev {
 
 class VgaAdapter {
-public:
+  public:
     VgaAdapter();
 
-    // Ports 0x3C0 (attribute), 0x3C4/0x3C5 (sequencer), 0x3C7/0x3C8/0x3C9 (DAC),
-    // 0x3CE/0x3CF (graphics controller).
+    // Ports 0x3C0/0x3C1 (attribute), 0x3C4/0x3C5 (sequencer), 0x3C7/0x3C8/0x3C9 (DAC),
+    // 0x3CE/0x3CF (graphics controller), 0x3DA (input status: bit 3 in retrace; reading it
+    // resets the attribute flip-flop).
     void out(uint16_t port, uint8_t value);
     uint8_t in(uint16_t port, bool inRetrace);
     static bool isPort(uint16_t port);
@@ -37,7 +39,11 @@ public:
     const std::array<uint8_t, 16>& attributePalette() const { return attribute_; }
     const std::array<uint8_t, 768>& dac() const { return dac_; }
 
-private:
+  private:
+    void writeAttribute(uint8_t value);
+    uint8_t compareColour() const;  // read mode 1
+    uint8_t planeResult(int k, int writeMode, uint8_t value, uint8_t rotated) const;
+
     std::array<std::vector<uint8_t>, 4> planes_;
     std::vector<uint8_t> linearMemory_;
     std::array<uint8_t, 4> latches_{};

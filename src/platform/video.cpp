@@ -17,6 +17,7 @@ void VideoBios::setMode(uint8_t mode) {
     if (!modeExists(number)) return;
     modeByte_ = number;
     keepBit_ = mode & 0x80;
+    if (onModeSet_) onModeSet_(number, keepBit_ != 0);
     modeChanged();
 }
 

@@ -1,7 +1,7 @@
 // BIOS video services (INT 10h functions 00h and 0Fh, the mode byte at 0040:0049) and the
 // Hercules monochrome adapter (ports 0x3B4, 0x3B5, 0x3B8 and 64 KiB at B000).
 // The VGA adapter (planes, latches, sequencer, graphics controller, DAC, attribute palette)
-// joins here as a module of its own; the BIOS mode set will program it.
+// is a module of its own; the BIOS mode set programs it through the mode-set listener.
 #pragma once
 
 #include <array>
@@ -37,6 +37,12 @@ class VideoBios {
         onModeChange_ = std::move(listener);
     }
 
+    // Called by every mode set that took (function 00h), with the mode number and the
+    // keep-memory bit: the adapter's registers, palette and memory follow.
+    void onModeSet(std::function<void(uint8_t mode, bool keep)> listener) {
+        onModeSet_ = std::move(listener);
+    }
+
     void herculesOut(uint16_t port, uint8_t value);
     uint8_t herculesIn(uint16_t port) const;
     HerculesAdapter hercules;
@@ -45,6 +51,7 @@ class VideoBios {
     void modeChanged();
 
     std::function<void(int rows)> onModeChange_;
+    std::function<void(uint8_t mode, bool keep)> onModeSet_;
     uint8_t modeByte_ = 3;
     uint8_t keepBit_ = 0;
 };
