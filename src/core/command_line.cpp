@@ -43,10 +43,7 @@ bool takeOption(const std::string& arg, CommandLine& cl, std::string& error) {
     if (name == "--replay") return path(cl.replayPath);
     if (name == "--wav") return path(cl.wavPath);
     if (name == "--data-dir") return path(cl.dataDir);
-    if (name == "--screenshot") {
-        if (!path(cl.screenshotPath)) return false;
-        return bad("screenshots are not available in this build yet");
-    }
+    if (name == "--screenshot") return path(cl.screenshotPath);
     if (name == "--video") {
         if (value == "none") return cl.window = false, true;
         if (value == "window") return bad("this build has no window yet; use --video=none");
@@ -108,6 +105,8 @@ const char* usageText() {
            "  --replay=FILE        take keyboard, mouse and console input from FILE\n"
            "  --clock=real|virtual the wall clock, or virtual time that moves only while the\n"
            "                       player waits (default: virtual when headless or replaying)\n"
+           "  --screenshot=FILE.png  at the end, write the screen as it was before the text\n"
+           "                       screen was restored\n"
            "  --wav=FILE.wav       record the PC speaker (44100 Hz, 16-bit mono)\n"
            "  --memory=BYTES       free memory of the emulated machine (default 1 GiB)\n"
            "  --mouse=none         the machine has no mouse driver\n"

@@ -17,6 +17,7 @@ void restoreTextScreen(Player& p) {
 }
 
 void fatalError(Player& p, const char* message, int16_t code, const char* extra) {
+    p.pc.captureFinalScreen();
     restoreTextScreen(p);
     p.pc.out(0x61, p.pc.in(0x61) & ~3);
     TextConsole& console = p.pc.console;

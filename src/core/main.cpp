@@ -1,5 +1,6 @@
 // zevp: plays a task set.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/replay.h"
+#include "platform/text_font.h"
 
 namespace {
 
@@ -54,10 +56,14 @@ int main(int argc, char** argv) {
     config.mousePresent = !cl.noMouse;
     config.rawCp866 = cl.rawCp866;
     config.wavPath = cl.wavPath;
+    config.screenshotPath = cl.screenshotPath;
     config.idleEndTicks = cl.idleEndTicks;
     zev::HeadlessHost host;
     zev::Machine machine(config, host, stdout);
     if (!cl.replayPath.empty()) machine.attachReplay(std::move(replay));
+    // The text screen is drawn with the 8 x 16 font of font.lib; without one its cells show
+    // blank in their background colour.
+    machine.textFont = zev::loadTextFont((std::filesystem::path(cl.dataDir) / "font.lib").string());
 
     int status;
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/host.h"
+#include "platform/png.h"
 #include "platform/replay.h"
 
 namespace zev {
@@ -34,6 +35,12 @@ Machine::Machine(const MachineConfig& config, Host& host, std::FILE* out)
     video.onModeChange([this](int rows) { mouse.setScreenRows(rows); });
     video.onModeSet([this](uint8_t mode, bool keep) { vga.biosModeSet(mode, keep); });
     mouse.setScreenRows(video.pixelRows());
+    screenshot = [this](const std::string& file) {
+        std::string error;
+        if (!writeScreenshot(file, error)) {
+            std::fprintf(stderr, "zevp: cannot write %s: %s\n", file.c_str(), error.c_str());
+        }
+    };
     if (!config.wavPath.empty() && !speaker.startRecording(config.wavPath)) {
         startupError_ = "cannot write " + config.wavPath;
     }
@@ -145,6 +152,26 @@ void Machine::shutdown() {
     if (speaker.recording() && !speaker.finishRecording()) {
         std::fprintf(stderr, "zevp: cannot write %s\n", config_.wavPath.c_str());
     }
+    if (config_.screenshotPath.empty()) return;
+    captureFinalScreen();  // an end that did not pass through the usual exit
+    std::string error;
+    const Frame& f = finalScreen_;
+    if (!writePng(config_.screenshotPath, f.width, f.height, f.rgb.data(), error)) {
+        std::fprintf(stderr, "zevp: cannot write screenshot %s: %s (exit status unchanged)\n",
+                     config_.screenshotPath.c_str(), error.c_str());
+    }
+}
+
+void Machine::captureFinalScreen() {
+    if (finalCaptured_ || config_.screenshotPath.empty()) return;
+    finalCaptured_ = true;
+    renderDisplay(*this, finalScreen_);
+}
+
+bool Machine::writeScreenshot(const std::string& file, std::string& error) const {
+    Frame frame;
+    renderDisplay(*this, frame);
+    return writePng(file, frame.width, frame.height, frame.rgb.data(), error);
 }
 
 void Machine::pollSlow() {

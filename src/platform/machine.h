@@ -19,7 +19,9 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
+#include "platform/renderer.h"
 #include "platform/speaker.h"
+#include "platform/text_font.h"
 #include "platform/vga.h"
 #include "platform/video.h"
 
@@ -33,8 +35,9 @@ struct MachineConfig {
     ClockMode clock = ClockMode::Virtual;
     uint64_t memoryLimit = uint64_t{1} << 30;  // free far heap in bytes
     bool mousePresent = true;
-    bool rawCp866 = false;  // stdout gets CP866 bytes instead of UTF-8
-    std::string wavPath;    // empty: no recording
+    bool rawCp866 = false;       // stdout gets CP866 bytes instead of UTF-8
+    std::string wavPath;         // empty: no recording
+    std::string screenshotPath;  // empty: no picture of the final screen
     uint32_t idleEndTicks = 18200;
     bool idleEnd = true;  // deliver Esc once input has run dry (no user at a keyboard)
 };
@@ -92,15 +95,23 @@ class Machine {
     // Sounds the speaker at hz, waits ms, silences it.
     void beep(uint32_t hz, uint32_t ms);
 
-    // Flushes the console mirror and finishes the speaker recording (a failure is reported on
-    // stderr). Called once at the end; the destructor calls it when nobody did.
+    // Flushes the console mirror, finishes the speaker recording and writes the final screen
+    // (a failure is reported on stderr and leaves the exit status alone). Called once at the
+    // end; the destructor calls it when nobody did.
     void shutdown();
+
+    // Keeps the displayed picture as it is now for the final screenshot; only the first call
+    // counts. The end of the run calls it before it restores the text screen.
+    void captureFinalScreen();
+    // Renders the display and writes it as PNG; false with the problem in error.
+    bool writeScreenshot(const std::string& file, std::string& error) const;
 
     // What went wrong while the machine was built (the recording could not be started);
     // empty when all is well.
     const std::string& startupError() const { return startupError_; }
 
-    // Takes a screenshot into the file; set by whoever can draw the display (may be empty).
+    // Takes a screenshot into the file (a replay's shot event). The machine sets it to
+    // writeScreenshot, reporting a failure on stderr; a host may put its own in place.
     std::function<void(const std::string& file)> screenshot;
 
     Memory memory;
@@ -112,6 +123,7 @@ class Machine {
     MouseDriver mouse;
     VideoBios video;
     VgaAdapter vga;
+    TextFont textFont;  // the character generator the text screen is shown with
 
   private:
     void pollSlow();
@@ -130,6 +142,8 @@ class Machine {
     std::array<uint64_t, 2> pressReads_{};
     std::string startupError_;
     bool shutDown_ = false;
+    Frame finalScreen_;
+    bool finalCaptured_ = false;
     bool inputStarted_ = false;  // replay input flows from the player's first poll on
 };
 
