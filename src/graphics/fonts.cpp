@@ -10,6 +10,7 @@
 #include "core/player.h"
 #include "core/side_files.h"
 #include "core/tracked_memory.h"
+#include "graphics/video_modes.h"
 #include "interaction/keys.h"
 #include "values/expression.h"
 
@@ -82,6 +83,40 @@ void walkRecords(Player& p, uint32_t length) {
     }
 }
 
+// Where a glyph's bytes lie in the library and where its box starts in video memory.
+struct GlyphBox {
+    uint32_t source;
+    uint32_t widthBytes;
+    uint32_t height;
+    uint32_t destination;
+};
+
+// Write mode 2: an opaque background first fills the byte's eight pixels; the read loads
+// the latches with what is on the screen, so the glyph's 0 bits keep it. Rows whose bytes
+// lie past the library or past the video window are not drawn.
+void drawGlyphBox(Player& p, const GlyphBox& box) {
+    const uint8_t ink = p.colour.textColour & 0xFF;
+    const uint8_t background = p.colour.backgroundColour & 0xFF;
+    const bool opaque = static_cast<int8_t>(background) < 16;
+    const uint32_t size = p.fontLibrary.size;
+    setMapMask(p, 0x0F);
+    setWriteMode(p, 2);
+    for (uint32_t row = 0; row < box.height; ++row) {
+        const uint32_t from = box.source + row * box.widthBytes;
+        const uint32_t to = box.destination + row * kPlanarLineBytes;
+        if (from + box.widthBytes > size || to >= kVideoWindow) break;
+        for (uint32_t k = 0; k < box.widthBytes && to + k < kVideoWindow; ++k) {
+            const auto at = static_cast<uint16_t>(to + k);
+            setBitMask(p, 0xFF);
+            if (opaque) p.pc.vga.write(at, background);
+            p.pc.vga.read(at);
+            setBitMask(p, p.fontLibrary.data[from + k]);
+            p.pc.vga.write(at, ink);
+        }
+    }
+    setWriteMode(p, 0);
+}
+
 }  // namespace
 
 CellSize fontCellSize(const Player& p, uint16_t font) {
@@ -108,11 +143,21 @@ void selectFont(Player& p, uint16_t n) {
     p.font.cellHeight = cells.height;
 }
 
-int drawGlyph(Player& p, [[maybe_unused]] uint8_t ch, [[maybe_unused]] int cell) {
+int drawGlyph(Player& p, uint8_t ch, int cell) {
     loadFontLibrary(p);
     mouseHide(p);
-    // The glyph's pixels reach the screen with the VGA model.
-    return fontCellSize(p, p.font.currentFont).width;
+    const FontLibrary& lib = p.fontLibrary;
+    const uint32_t record = lib.fontOffsets[p.font.currentFont];
+    const uint8_t* header = lib.data + record;
+    const uint32_t widthBytes = (le16(header + 2) + 7) / 8;
+    if (cell < 0 || cell >= kGridCells) return static_cast<int>(widthBytes);
+    GlyphBox box;
+    box.source = record + kFontHeaderSize + uint32_t{ch} * le16(header + 6);
+    box.widthBytes = widthBytes;
+    box.height = le16(header + 4);
+    box.destination = static_cast<uint32_t>(cell % 80) + static_cast<uint32_t>(cell / 80) * 640;
+    drawGlyphBox(p, box);
+    return static_cast<int>(widthBytes);
 }
 
 void execFont(Player& p) {

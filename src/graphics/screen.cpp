@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/player.h"
+#include "interaction/keys.h"
 
 namespace zev {
 namespace {
@@ -13,9 +14,13 @@ constexpr uint16_t kCrtcIndexPort = 0x3B4;
 constexpr uint16_t kCrtcDataPort = 0x3B5;
 constexpr uint8_t kDisplayEnable = 0x08;
 constexpr int kCrtcRegisters = 20;
+constexpr uint8_t kHerculesGraphicsModeByte = 6;
 
+// 720 x 348 graphics.
+constexpr std::array<uint8_t, kCrtcRegisters> HerculesGraphicsCrtc = {0x35, 0x2D, 0x2E, 0x07, 0x5B,
+                                                                      0x02, 0x57, 0x57, 0x02, 0x03};
 // 80 x 25 monochrome text.
-constexpr std::array<uint8_t, kCrtcRegisters> kHerculesTextCrtc = {
+constexpr std::array<uint8_t, kCrtcRegisters> HerculesTextCrtc = {
     0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C};
 
 }  // namespace
@@ -44,7 +49,18 @@ void herculesCrtcLoad(Player& p, uint8_t modeControl, const uint8_t* table, uint
 
 // Blinking enabled, 2048 blank cells (space, attribute 7).
 void herculesTextReset(Player& p) {
-    herculesCrtcLoad(p, 0x20, kHerculesTextCrtc.data(), 0x0720, 2048);
+    herculesCrtcLoad(p, 0x20, HerculesTextCrtc.data(), 0x0720, 2048);
+}
+
+bool herculesGraphicsOn(Player& p) {
+    herculesCrtcLoad(p, 0x02, HerculesGraphicsCrtc.data(), 0x0000, 16384);
+    return herculesMarkMode(p);
+}
+
+bool herculesMarkMode(Player& p) {
+    mouseHide(p);
+    p.pc.video.setModeByte(kHerculesGraphicsModeByte);
+    return true;
 }
 
 }  // namespace zev

@@ -1,4 +1,4 @@
-// The character grid, the video mode table and the Hercules register set-ups.
+// The character grid and the Hercules register set-ups.
 #pragma once
 
 #include <cstdint>
@@ -14,5 +14,9 @@ int findInGrid(const Player& p, uint8_t ch, int count);
 void herculesCrtcLoad(Player& p, uint8_t modeControl, const uint8_t* table, uint16_t fillWord,
                       uint32_t wordCount);
 void herculesTextReset(Player& p);
+// 720 x 348 graphics with cleared memory; always true.
+bool herculesGraphicsOn(Player& p);
+// Marks the BIOS mode byte with the Hercules graphics mode; always true.
+bool herculesMarkMode(Player& p);
 
 }  // namespace zev

@@ -5,9 +5,11 @@
 #include "core/char_classes.h"
 #include "core/player.h"
 #include "core/tracked_memory.h"
+#include "graphics/blink.h"
 #include "graphics/colours.h"
 #include "graphics/fonts.h"
 #include "graphics/maps.h"
+#include "graphics/pictures.h"
 #include "interaction/ask.h"
 #include "interaction/print.h"
 #include "interaction/settings.h"
@@ -243,8 +245,12 @@ void execStatement(Player& p) {
             return execMap(p);
         case kAsk:
             return execAsk(p);
+        case kShow:
+            return execShow(p);
         case kSet:
             return execSet(p);
+        case kBlink:
+            return execBlink(p);
         case kChain:
             execChain(p);
             p.run.chainResult = 1;
