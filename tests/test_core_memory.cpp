@@ -7,27 +7,20 @@
 #include "core/fatal.h"
 #include "core/player.h"
 #include "core/tracked_memory.h"
-#include "platform/host.h"
+#include "machine_rig.h"
 
 namespace zev {
 namespace {
 
-class TrackedMemory : public ::testing::Test {
+MachineConfig smallMemory() {
+    MachineConfig c;
+    c.memoryLimit = 100000;
+    return c;
+}
+
+class TrackedMemory : public ::testing::Test, protected test::MachineRig {
   protected:
-    TrackedMemory() : out(std::tmpfile()), machine(config(), host, out), p(machine) {}
-    ~TrackedMemory() override { std::fclose(out); }
-    static MachineConfig config() {
-        MachineConfig c;
-        c.memoryLimit = 100000;
-        return c;
-    }
-    std::string console() {
-        machine.console.flush();
-        std::rewind(out);
-        std::string s(4096, 0);
-        s.resize(std::fread(s.data(), 1, s.size(), out));
-        return s;
-    }
+    TrackedMemory() : MachineRig(smallMemory()) {}
     int exitOf(void (*action)(Player&)) {
         try {
             action(p);
@@ -36,10 +29,6 @@ class TrackedMemory : public ::testing::Test {
         }
         return -1;
     }
-    std::FILE* out;
-    HeadlessHost host;
-    Machine machine;
-    Player p;
 };
 
 TEST_F(TrackedMemory, ReleasesKeepTheOthersInOrder) {

@@ -7,18 +7,15 @@
 
 #include "core/player.h"
 #include "core/tracked_memory.h"
-#include "platform/host.h"
+#include "machine_rig.h"
 #include "script/tokenizer.h"
 
 namespace zev {
 namespace {
 
-class Tokens : public ::testing::Test {
+class Tokens : public ::testing::Test, protected test::MachineRig {
   protected:
-    Tokens() : out(std::tmpfile()), machine(MachineConfig{}, host, out), p(machine) {
-        p.tok.tokenText = static_cast<char*>(trackedAlloc(p, kTokenTextSize));
-    }
-    ~Tokens() override { std::fclose(out); }
+    Tokens() { p.tok.tokenText = static_cast<char*>(trackedAlloc(p, kTokenTextSize)); }
 
     // A block with an empty pool and the given program text.
     void load(const std::string& text) {
@@ -35,10 +32,6 @@ class Tokens : public ::testing::Test {
                ":" + p.tok.tokenText;
     }
 
-    std::FILE* out;
-    HeadlessHost host;
-    Machine machine;
-    Player p;
     std::vector<uint8_t> block;
 };
 
