@@ -2,9 +2,9 @@
 // loads; the sequencer's map mask; the graphics controller (set/reset, enable set/reset,
 // data rotate and function select, read map select, mode with write modes 0, 1 and 2 and
 // read mode 0, bit mask); the attribute controller's 16 palette registers; the DAC with its
-// write index and 256 entries of 6-bit red, green and blue; mode 0x13 as 64000 linear bytes;
-// and the vertical retrace bit of the input status register. Write mode 3 and read mode 1
-// (colour compare) are there too, though the player uses neither.
+// write index and 256 entries of 6-bit red, green and blue; mode 0x13 as linear bytes (the
+// first 64000 shown); and the vertical retrace bit of the input status register. Write mode 3
+// and read mode 1 (colour compare) are there too, though the player uses neither.
 #pragma once
 
 #include <array>
