@@ -31,13 +31,13 @@ using authoring::PackOptions;
 constexpr uint16_t kPaletteBytes[] = {768, 768, 768, 17, 0};
 constexpr int kPlanes[] = {4, 4, 1, 4, 1};
 
-struct PictureSpec {
+struct PictureLayout {
     uint8_t mode = 1;
     uint16_t x = 0, y = 0, width = 1, rows = 1;
 };
 
 // Byte i of the rows (after the palette) is data(i); palette byte j is j mod 64.
-Bytes picture(const PictureSpec& s, const std::function<uint8_t(uint32_t)>& data) {
+Bytes picture(const PictureLayout& s, const std::function<uint8_t(uint32_t)>& data) {
     Bytes b = {s.mode};
     for (uint16_t v : {s.x, s.y, s.width, s.rows}) {
         b.push_back(v & 0xFF);
@@ -50,7 +50,7 @@ Bytes picture(const PictureSpec& s, const std::function<uint8_t(uint32_t)>& data
 }
 
 // Four-plane data where screen byte k of a row holds colour c in all eight pixels.
-Bytes solid(const PictureSpec& s, uint8_t colour) {
+Bytes solid(const PictureLayout& s, uint8_t colour) {
     return picture(s, [=](uint32_t i) -> uint8_t { return (colour >> (i % 4)) & 1 ? 0xFF : 0; });
 }
 
@@ -194,7 +194,7 @@ TEST_F(ShowTest, KeepMemoryBitCountsAsTheCurrentMode) {
 
 // Each pixel row gets its own pattern, so a seam, a lost byte or a repeated row shows.
 TEST_F(ShowTest, RowsSplitBetweenChunksAreCarriedOver) {
-    const PictureSpec s{1, 7, 3, 13, 200};  // 52 bytes a row
+    const PictureLayout s{1, 7, 3, 13, 200};  // 52 bytes a row
     const auto data = [](uint32_t i) { return static_cast<uint8_t>(i * 7 + i / 52); };
     PackOptions pack;
     pack.maxChunkSize = 1000;  // never a multiple of the row
