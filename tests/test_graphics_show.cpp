@@ -3,6 +3,7 @@
 // adapter's planes, its linear memory and the Hercules memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -212,6 +213,27 @@ TEST_F(ShowTest, RowsSplitBetweenChunksAreCarriedOver) {
                     << "row " << r << " byte " << k;
         }
     }
+}
+
+TEST_F(ShowTest, PaletteIsLoadedAtTheStartOfARetrace) {
+    add("p", solid({1, 0, 0, 1, 1}, 1));
+    load();
+    showPicture(p, "p", -1);
+    EXPECT_GT(m.clock.now(), 0u);
+    EXPECT_TRUE(m.inRetrace());
+}
+
+// The Hercules driver's mode set: graphics registers, 32 KiB of cleared memory, display on.
+TEST_F(ShowTest, HerculesGraphicsSetUp) {
+    std::vector<uint8_t>& memory = m.video.hercules.memory;
+    std::fill(memory.begin(), memory.end(), 0x55);
+    EXPECT_TRUE(VideoModeTable[4].ops.setMode(p, VideoModeTable[4]));
+    EXPECT_EQ(memory[32767], 0);
+    EXPECT_EQ(memory[32768], 0x55);
+    EXPECT_EQ(m.video.hercules.modeControl, 0x0A);
+    const uint8_t crtc[] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0};
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(m.video.hercules.crtc[i], crtc[i]) << i;
+    EXPECT_EQ(m.video.modeByte(), 6);
 }
 
 TEST_F(ShowTest, PositionOfACellReplacesTheHeadersPlace) {
