@@ -3,6 +3,7 @@
 // adapter's planes, its linear memory and the Hercules memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,13 +32,13 @@ using authoring::PackOptions;
 constexpr uint16_t kPaletteBytes[] = {768, 768, 768, 17, 0};
 constexpr int kPlanes[] = {4, 4, 1, 4, 1};
 
-struct PictureSpec {
+struct PictureLayout {
     uint8_t mode = 1;
     uint16_t x = 0, y = 0, width = 1, rows = 1;
 };
 
 // Byte i of the rows (after the palette) is data(i); palette byte j is j mod 64.
-Bytes picture(const PictureSpec& s, const std::function<uint8_t(uint32_t)>& data) {
+Bytes picture(const PictureLayout& s, const std::function<uint8_t(uint32_t)>& data) {
     Bytes b = {s.mode};
     for (uint16_t v : {s.x, s.y, s.width, s.rows}) {
         b.push_back(v & 0xFF);
@@ -50,7 +51,7 @@ Bytes picture(const PictureSpec& s, const std::function<uint8_t(uint32_t)>& data
 }
 
 // Four-plane data where screen byte k of a row holds colour c in all eight pixels.
-Bytes solid(const PictureSpec& s, uint8_t colour) {
+Bytes solid(const PictureLayout& s, uint8_t colour) {
     return picture(s, [=](uint32_t i) -> uint8_t { return (colour >> (i % 4)) & 1 ? 0xFF : 0; });
 }
 
@@ -194,7 +195,7 @@ TEST_F(ShowTest, KeepMemoryBitCountsAsTheCurrentMode) {
 
 // Each pixel row gets its own pattern, so a seam, a lost byte or a repeated row shows.
 TEST_F(ShowTest, RowsSplitBetweenChunksAreCarriedOver) {
-    const PictureSpec s{1, 7, 3, 13, 200};  // 52 bytes a row
+    const PictureLayout s{1, 7, 3, 13, 200};  // 52 bytes a row
     const auto data = [](uint32_t i) { return static_cast<uint8_t>(i * 7 + i / 52); };
     PackOptions pack;
     pack.maxChunkSize = 1000;  // never a multiple of the row
@@ -212,6 +213,27 @@ TEST_F(ShowTest, RowsSplitBetweenChunksAreCarriedOver) {
                     << "row " << r << " byte " << k;
         }
     }
+}
+
+TEST_F(ShowTest, PaletteIsLoadedAtTheStartOfARetrace) {
+    add("p", solid({1, 0, 0, 1, 1}, 1));
+    load();
+    showPicture(p, "p", -1);
+    EXPECT_GT(m.clock.now(), 0u);
+    EXPECT_TRUE(m.inRetrace());
+}
+
+// The Hercules driver's mode set: graphics registers, 32 KiB of cleared memory, display on.
+TEST_F(ShowTest, HerculesGraphicsSetUp) {
+    std::vector<uint8_t>& memory = m.video.hercules.memory;
+    std::fill(memory.begin(), memory.end(), 0x55);
+    EXPECT_TRUE(VideoModeTable[4].ops.setMode(p, VideoModeTable[4]));
+    EXPECT_EQ(memory[32767], 0);
+    EXPECT_EQ(memory[32768], 0x55);
+    EXPECT_EQ(m.video.hercules.modeControl, 0x0A);
+    const uint8_t crtc[] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0};
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(m.video.hercules.crtc[i], crtc[i]) << i;
+    EXPECT_EQ(m.video.modeByte(), 6);
 }
 
 TEST_F(ShowTest, PositionOfACellReplacesTheHeadersPlace) {

@@ -323,7 +323,7 @@ struct Player {
     FontState font;
     ColourState colour;
     StarSprites stars;
-    uint8_t currentMode = 0;  // entry of the video mode table
+    uint8_t currentMode = 0;                 // entry of the video mode table
     const uint8_t* pictureCursor = nullptr;  // read position in the picture being shown
     uint32_t randomState = 1;
 };
