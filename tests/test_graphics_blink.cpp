@@ -18,6 +18,8 @@
 #include "platform/machine.h"
 #include "script/run.h"
 
+#include "machine_rig.h"
+
 namespace zev {
 namespace {
 
@@ -42,7 +44,8 @@ constexpr uint8_t kUnder = 0x3C;  // what every plane holds under the sprites
 struct BlinkTest : ::testing::Test {
     HeadlessHost host;
     MachineConfig cfg;
-    std::FILE* out = std::tmpfile();
+    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
+    std::FILE* out = consoleFile.f;
     Machine m{cfg, host, out};
     Player p{m};
     Bytes grid = Bytes(kGridBytes, ' ');
@@ -65,10 +68,7 @@ struct BlinkTest : ::testing::Test {
         }
         m.outw(0x3C4, 0x0F02);
     }
-    void TearDown() override {
-        std::fclose(out);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string console() {
         m.console.flush();

@@ -16,6 +16,8 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 
+#include "machine_rig.h"
+
 namespace zev {
 namespace {
 
@@ -41,7 +43,8 @@ Bytes join(std::initializer_list<Bytes> parts) {
 struct FontsTest : ::testing::Test {
     HeadlessHost host;
     MachineConfig cfg;
-    std::FILE* out = std::tmpfile();
+    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
+    std::FILE* out = consoleFile.f;
     Machine m{cfg, host, out};
     Player p{m};
     std::filesystem::path dir;

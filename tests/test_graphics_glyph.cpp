@@ -18,6 +18,8 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 
+#include "machine_rig.h"
+
 namespace zev {
 namespace {
 
@@ -58,7 +60,8 @@ Bytes library() {
 struct GlyphTest : ::testing::Test {
     HeadlessHost host;
     MachineConfig cfg;
-    std::FILE* out = std::tmpfile();
+    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
+    std::FILE* out = consoleFile.f;
     Machine m{cfg, host, out};
     Player p{m};
     std::filesystem::path dir;
@@ -72,10 +75,7 @@ struct GlyphTest : ::testing::Test {
         p.dataDir = dir.string();
         m.video.setMode(0x12);
     }
-    void TearDown() override {
-        std::fclose(out);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
     int pixel(int x, int y) const {
         const uint32_t at = y * 80 + x / 8;

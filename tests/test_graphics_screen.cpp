@@ -15,13 +15,16 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 
+#include "machine_rig.h"
+
 namespace zev {
 namespace {
 
 struct ScreenTest : ::testing::Test {
     HeadlessHost host;
     MachineConfig cfg;
-    std::FILE* out = std::tmpfile();
+    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
+    std::FILE* out = consoleFile.f;
     Machine m{cfg, host, out};
     Player p{m};
     std::vector<uint8_t> grid = std::vector<uint8_t>(kGridBytes, ' ');

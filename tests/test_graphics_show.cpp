@@ -21,6 +21,8 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 
+#include "machine_rig.h"
+
 namespace zev {
 namespace {
 
@@ -68,7 +70,8 @@ BlockOptions stored(uint32_t rowBytes) {
 struct ShowTest : ::testing::Test {
     HeadlessHost host;
     MachineConfig cfg;
-    std::FILE* out = std::tmpfile();
+    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
+    std::FILE* out = consoleFile.f;
     Machine m{cfg, host, out};
     Player p{m};
     Bytes grid = Bytes(kGridBytes, ' ');
@@ -81,10 +84,7 @@ struct ShowTest : ::testing::Test {
         grid[kGridCells] = 0;
         p.charGrid = grid.data();
     }
-    void TearDown() override {
-        std::fclose(out);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
     void add(const std::string& name, const Bytes& data, const BlockOptions& options = {}) {
         writer.addBlock('A', name, data, options);
