@@ -209,6 +209,28 @@ size_t ContainerWriter::addBlock(char type, std::string_view nameUtf8,
     return at;
 }
 
+size_t ContainerWriter::addPicture(std::string_view name, const RgbImage& image,
+                                   const PictureOptions& picture, const BlockOptions& options) {
+    std::vector<uint8_t> data;
+    try {
+        data = buildPicture(image, picture);
+    } catch (const PictureError& e) {
+        throw ContainerError("picture " + quoted(name) + ": " + e.what());
+    }
+    return addBlock('A', name, data, options);
+}
+
+size_t ContainerWriter::addPictureFile(std::string_view name, const std::string& pngPath,
+                                       const PictureOptions& picture, const BlockOptions& options) {
+    RgbImage image;
+    try {
+        image = readPng(pngPath);
+    } catch (const PngError& e) {
+        throw ContainerError("picture " + quoted(name) + ": " + e.what());
+    }
+    return addPicture(name, image, picture, options);
+}
+
 size_t ContainerWriter::addScript(std::string_view name, std::string_view source,
                                   const BlockOptions& options, const CompileOptions& compile) {
     const ScriptBlock block = compileScript(source, compile);

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "authoring/chunk_encoder.h"
+#include "authoring/picture_builder.h"
+#include "authoring/png_reader.h"
 #include "authoring/script_compiler.h"
 
 namespace zev::authoring {
@@ -78,6 +80,12 @@ class ContainerWriter {
     // offset.
     size_t addBlock(char type, std::string_view name, std::span<const uint8_t> data,
                     const BlockOptions& options = {});
+    // buildPicture(image, picture) as a picture block.
+    size_t addPicture(std::string_view name, const RgbImage& image,
+                      const PictureOptions& picture = {}, const BlockOptions& options = {});
+    // The PNG file read with readPng, as addPicture.
+    size_t addPictureFile(std::string_view name, const std::string& pngPath,
+                          const PictureOptions& picture = {}, const BlockOptions& options = {});
     // compileScript(source) as a script block.
     size_t addScript(std::string_view name, std::string_view source,
                      const BlockOptions& options = {}, const CompileOptions& compile = {});
