@@ -22,6 +22,8 @@ bool encode(std::FILE* file, int width, int height, const uint8_t* rgb, std::str
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
+    // Screenshots are taken while the player runs: fast compression over the smallest file.
+    image.flags = PNG_IMAGE_FLAG_FAST;
     const bool ok = png_image_write_to_stdio(&image, file, 0, rgb, 0, nullptr) != 0;
     if (!ok) error = image.message;
     png_image_free(&image);
