@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The interpreter's speed beside Debian's yabasic on the same loop, in one run:
 #   x = 0: for i = 1 to 3000000: x = x + i * 2: next
-# Each program runs five times in turn; the best time of each is compared.
+# Both take turns; the best processor time of each is compared.
 #   bench/loop_vs_yabasic.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
@@ -14,18 +14,21 @@ printf '%s\nprint x\n' "$loop" > "$work/loop.yab"
 "$build/zevc" -o "$work/loop.zev" "$work/loop.bas"
 cp "$build/font.lib" "$build/star.lib" "$work/" 2>/dev/null || true
 
-best() {  # best wall time in seconds of the command, over five runs
-  local t best=999
-  for _ in 1 2 3 4 5; do
-    /usr/bin/time -f %e -o "$work/time" "$@" >/dev/null 2>&1
-    t=$(tail -n 1 "$work/time")
-    best=$(echo "$t $best" | awk '{ print ($1 < $2) ? $1 : $2 }')
-  done
-  echo "$best"
+# Processor time (user + system) of one run of the command, in seconds.
+cpu() {
+  /usr/bin/time -f '%U %S' -o "$work/time" "$@" >/dev/null 2>&1
+  awk '{ print $1 + $2 }' "$work/time"
 }
 
+# The two programs take turns, seven runs each, so that load on the machine falls on both;
+# the best run of each is compared.
 cd "$work"
-zevp_time=$(best "$OLDPWD/$build/zevp" --video=none loop.zev)
-yabasic_time=$(best yabasic loop.yab)
-ratio=$(echo "$zevp_time $yabasic_time" | awk '{ printf "%.2f", $1 / $2 }')
-echo "zevp ${zevp_time}s  yabasic ${yabasic_time}s  ratio ${ratio} (below 1: zevp is faster)"
+zevp_best=999 yabasic_best=999
+for _ in 1 2 3 4 5 6 7; do
+  t=$(cpu "$OLDPWD/$build/zevp" --video=none loop.zev)
+  zevp_best=$(echo "$t $zevp_best" | awk '{ print ($1 < $2) ? $1 : $2 }')
+  t=$(cpu yabasic loop.yab)
+  yabasic_best=$(echo "$t $yabasic_best" | awk '{ print ($1 < $2) ? $1 : $2 }')
+done
+ratio=$(echo "$zevp_best $yabasic_best" | awk '{ printf "%.2f", $1 / $2 }')
+echo "zevp ${zevp_best}s  yabasic ${yabasic_best}s  ratio ${ratio} (processor time; below 1: zevp is faster)"

@@ -15,7 +15,7 @@ namespace {
 
 class Tokens : public ::testing::Test, protected test::MachineRig {
   protected:
-    Tokens() { p.tok.tokenText = static_cast<char*>(trackedAlloc(p, kTokenTextSize)); }
+    Tokens() { p.tok.textBuffer = static_cast<char*>(trackedAlloc(p, kTokenTextSize)); }
 
     // A block with an empty pool and the given program text.
     void load(const std::string& text) {

@@ -111,39 +111,40 @@ enum KeywordCode : uint8_t {
 inline constexpr uint32_t kTokenTextSize = 10000;
 
 // One decoded token, kept by its start position once the program text no longer changes.
+// What the tokenizer tells of the current token; a decoded token keeps the same record,
+// so that reading it again is one copy.
+struct TokenState {
+    TokenKind tokenKind = TokenKind::None;
+    uint8_t tokenCode = 0;  // keyword code, kEndOfLine, kEndOfProgram or 0
+    uint8_t functionIndex = 0;
+    bool colonSeen = false;
+    int32_t tokenNumber = 0;               // value of a Number token
+    const char* currentLiteral = nullptr;  // text of a String token, in the block
+    const char* tokenText = "";            // the token's text
+};
+
 struct CachedToken {
+    TokenState token;        // token.tokenText points at shortText, or is null for a long text
     uint32_t start = 0;      // token start, behind the blanks
     uint32_t end = 0;        // read position behind the token
     uint32_t textStart = 0;  // where its text lies in the block (names, numbers)
     uint16_t textLength = 0;
-    TokenKind kind = TokenKind::None;
-    uint8_t code = 0;
-    uint8_t functionIndex = 0;
-    bool colonSeen = false;
     bool decoded = false;
-    int32_t number = 0;        // Number: its value
-    uint32_t literal = 0;      // String: offset of the text in the block
-    int16_t variableRow = -1;  // Name: the variable's row once it exists
     bool nameIsString = false;  // Name: with variableRow, whether the row takes only strings
-    char shortText[8] = {};    // the text and its 0 when they fit, copied in one move
+    int16_t variableRow = -1;   // Name: the variable's row once it exists
+    char shortText[8] = {};     // the text and its 0 when they fit
 };
 
-struct Tokenizer {
+struct Tokenizer : TokenState {
     uint8_t* block = nullptr;  // the ScriptBlock; block[blockSize] is 0
     uint32_t blockSize = 0;
     uint32_t readPosition = 0;
     uint32_t tokenStart = 0;
     uint32_t previousTokenStart = 0;
-    char* tokenText = nullptr;  // kTokenTextSize bytes
-    TokenKind tokenKind = TokenKind::None;
-    uint8_t tokenCode = 0;
-    const char* currentLiteral = nullptr;
-    uint8_t functionIndex = 0;
-    bool colonSeen = false;
-    int32_t tokenNumber = 0;         // value of the current Number token
-    int expressionDepth = 0;         // nesting of the expression being evaluated
-    CachedToken* current = nullptr;  // cache entry of the current token, when caching
-    std::vector<CachedToken> cache;  // by read position; empty until the label scan is done
+    char* textBuffer = nullptr;         // kTokenTextSize bytes, for texts kept nowhere else
+    int expressionDepth = 0;            // nesting of the expression being evaluated
+    CachedToken* current = nullptr;     // cache entry of the current token, when caching
+    std::vector<CachedToken> cache;     // by read position; empty until the label scan is done
     CachedToken* cacheTable = nullptr;  // cache.data() while caching
 };
 

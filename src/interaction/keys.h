@@ -13,10 +13,9 @@ uint16_t readKey(Player& p);
 int unreadKey(Player& p, uint16_t key);  // the key, or -1 when the stack is full
 bool keyPendingSlow(Player& p);
 // Called before every script token: a few instructions when nothing is pending.
-inline bool keyPending(Player& p) {
+[[gnu::always_inline]] inline bool keyPending(Player& p) {
     p.pc.poll();
-    if (p.pc.breakFlag() || p.input.keyDepth > 0 || !p.pc.keyboard.empty())
-        return keyPendingSlow(p);
+    if (p.input.keyDepth > 0 || !p.pc.keyboard.quiet()) return keyPendingSlow(p);
     return false;
 }
 uint8_t shiftState(Player& p, uint8_t mask);

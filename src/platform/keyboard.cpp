@@ -4,6 +4,7 @@ namespace zev {
 
 void BiosKeyboard::push(uint16_t word) {
     if (buffer_.size() < kBufferWords) buffer_.push_back(word);
+    settle();
 }
 
 void BiosKeyboard::ctrlBreak() {
@@ -16,6 +17,7 @@ uint16_t BiosKeyboard::pop() {
     uint16_t word = buffer_.front();
     buffer_.pop_front();
     ++taken_;
+    settle();
     return word;
 }
 

@@ -29,13 +29,20 @@ class BiosKeyboard {
     uint8_t shiftFlags() const { return shiftFlags_; }
     void setShiftFlags(uint8_t flags) { shiftFlags_ = flags; }
     bool breakFlag() const { return breakFlag_; }
-    void setBreakFlag(bool on) { breakFlag_ = on; }
+    void setBreakFlag(bool on) {
+        breakFlag_ = on;
+        settle();
+    }
+    // Neither a key waiting nor the break flag set: one load for the check before every token.
+    bool quiet() const { return quiet_; }
 
   private:
     std::deque<uint16_t> buffer_;
     uint64_t taken_ = 0;
     uint8_t shiftFlags_ = 0;
     bool breakFlag_ = false;
+    bool quiet_ = true;
+    void settle() { quiet_ = buffer_.empty() && !breakFlag_; }
 };
 
 }  // namespace zev

@@ -276,7 +276,7 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
     RunState& run = p.run;
     run.chainResult = 0;
     run.programStart = block[0] | (block[1] << 8);
-    p.tok.tokenText = static_cast<char*>(trackedAlloc(p, kTokenTextSize));
+    p.tok.textBuffer = static_cast<char*>(trackedAlloc(p, kTokenTextSize));
     beginTokenizer(p, block, size, run.programStart);
     p.answer.delimiterSet = duplicateString(p, " ");
     run.dataCursor = run.programStart;
@@ -291,8 +291,9 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
             execStatement(p);
         }
     } while (p.tok.tokenCode != kEndOfProgram);
-    trackedFree(p, p.tok.tokenText);
-    p.tok.tokenText = nullptr;
+    trackedFree(p, p.tok.textBuffer);
+    p.tok.textBuffer = nullptr;
+    p.tok.tokenText = "";
     releaseString(p, p.answer.delimiterSet);
     p.answer.delimiterSet = nullptr;
     p.tok.block = nullptr;

@@ -42,26 +42,27 @@ bool isNameByte(uint8_t c) {
 void classifyWord(const uint8_t* text, CachedToken& e) {
     for (int code = 1; code < kKeywordSlots; ++code) {
         if (kKeywords[code] && equalsIgnoringAsciiCase(text, e.textLength, kKeywords[code])) {
-            e.kind = TokenKind::Keyword;
-            e.code = static_cast<uint8_t>(code);
+            e.token.tokenKind = TokenKind::Keyword;
+            e.token.tokenCode = static_cast<uint8_t>(code);
             return;
         }
     }
     for (int f = kFunctionCount - 1; f >= 0; --f) {
         if (equalsIgnoringAsciiCase(text, e.textLength, kFunctionNames[f])) {
-            e.kind = TokenKind::Function;
-            e.functionIndex = static_cast<uint8_t>(f);
+            e.token.tokenKind = TokenKind::Function;
+            e.token.functionIndex = static_cast<uint8_t>(f);
             return;
         }
     }
-    e.kind = TokenKind::Name;
+    e.token.tokenKind = TokenKind::Name;
 }
 
 CachedToken endOfProgram(uint32_t at) {
     CachedToken e;
     e.start = e.end = at;
-    e.kind = TokenKind::Delimiter;
-    e.code = kEndOfProgram;
+    e.token.tokenKind = TokenKind::Delimiter;
+    e.token.tokenCode = kEndOfProgram;
+    e.token.tokenText = nullptr;
     e.decoded = true;
     return e;
 }
@@ -74,6 +75,7 @@ CachedToken decodeAt(const Tokenizer& t, uint32_t pos) {
     while (isBlank(b[pos])) ++pos;
     if (b[pos] == 0) return endOfProgram(pos);
     CachedToken e;
+    e.token.tokenText = nullptr;
     e.start = pos;
     if (b[pos] == '\'') {
         if (size - pos <= 2) return endOfProgram(size);
@@ -81,24 +83,25 @@ CachedToken decodeAt(const Tokenizer& t, uint32_t pos) {
     }
     const uint8_t c = b[pos];
     if (c == '\r') {
-        e.kind = TokenKind::Delimiter;
-        e.code = kEndOfLine;
+        e.token.tokenKind = TokenKind::Delimiter;
+        e.token.tokenCode = kEndOfLine;
         e.end = b[pos + 1] == 0 ? pos + 1 : pos + 2;
     } else if (c == ':') {
-        e.kind = TokenKind::Delimiter;
-        e.code = kEndOfLine;
-        e.colonSeen = true;
+        e.token.tokenKind = TokenKind::Delimiter;
+        e.token.tokenCode = kEndOfLine;
+        e.token.colonSeen = true;
         e.end = pos + 1;
     } else if (isOperatorByte(c)) {
-        e.kind = TokenKind::Delimiter;
+        e.token.tokenKind = TokenKind::Delimiter;
         e.textStart = pos;
         e.textLength = 1;
         e.end = pos + 1;
     } else if (c == '"') {
         if (size - pos <= 2) return endOfProgram(size);
-        e.kind = TokenKind::String;
-        e.literal = b[pos + 1] | (b[pos + 2] << 8);
-        if (e.literal > size) e.literal = size;  // past the block: the empty text at its end
+        e.token.tokenKind = TokenKind::String;
+        uint32_t offset = b[pos + 1] | (b[pos + 2] << 8);
+        if (offset > size) offset = size;  // past the block: the empty text at its end
+        e.token.currentLiteral = reinterpret_cast<const char*>(b + offset);
         e.end = pos + 3;
     } else if (isDigit(c) || isLetter(c) || c == '_' || c == '$' || c == '@') {
         const bool number = isDigit(c);
@@ -108,18 +111,18 @@ CachedToken decodeAt(const Tokenizer& t, uint32_t pos) {
         e.textLength = static_cast<uint16_t>(std::min<uint32_t>(end - pos, kTokenTextSize - 1));
         e.end = end;
         if (number) {
-            e.kind = TokenKind::Number;
+            e.token.tokenKind = TokenKind::Number;
             uint32_t v = 0;
             for (uint32_t i = pos; i < end && isDigit(b[i]); ++i) v = v * 10 + (b[i] - '0');
-            e.number = static_cast<int32_t>(v);
+            e.token.tokenNumber = static_cast<int32_t>(v);
         } else {
             classifyWord(b + pos, e);
         }
     } else {
-        e.kind = TokenKind::None;
+        e.token.tokenKind = TokenKind::None;
         e.end = pos;
     }
-    if (e.code == kEndOfLine) {
+    if (e.token.tokenCode == kEndOfLine) {
         std::memcpy(e.shortText, "\r\n", 3);
         e.textLength = 2;
     } else if (e.textLength < sizeof e.shortText) {
@@ -138,10 +141,10 @@ void beginTokenizer(Player& p, uint8_t* block, uint32_t size, uint32_t start) {
     t.readPosition = t.tokenStart = t.previousTokenStart = start;
     t.tokenKind = TokenKind::None;
     t.tokenCode = 0;
-    t.tokenText[0] = 0;
+    t.textBuffer[0] = 0;
+    t.tokenText = t.textBuffer;
     t.current = nullptr;
-    t.cache.clear();
-    t.cacheTable = nullptr;
+    enableTokenCache(p);
 }
 
 void enableTokenCache(Player& p) {
@@ -157,13 +160,9 @@ void takeKeyBeforeToken(Player& p) {
 
 TokenKind decodeToken(Player& p) {
     Tokenizer& t = p.tok;
-    if (!t.cacheTable) {
-        applyToken(t, decodeAt(t, t.readPosition));
-        t.current = nullptr;
-        return t.tokenKind;
-    }
     CachedToken& e = t.cacheTable[t.readPosition];
     e = decodeAt(t, t.readPosition);
+    if (e.textLength < sizeof e.shortText) e.token.tokenText = e.shortText;
     applyToken(t, e);
     t.current = &e;
     return t.tokenKind;

@@ -10,43 +10,42 @@ namespace zev {
 
 // Sets the tokenizer up for a block (block[size] must be 0) whose text starts at start.
 void beginTokenizer(Player& p, uint8_t* block, uint32_t size, uint32_t start);
-// From here on the program text no longer changes: decoded tokens are kept by position.
+// From here on the program text no longer changes: tokens decoded before are forgotten
+// and every token is decoded once.
 void enableTokenCache(Player& p);
 
 // The parts of nextToken off its fast path.
 void takeKeyBeforeToken(Player& p);
 TokenKind decodeToken(Player& p);
 
-inline void applyToken(Tokenizer& t, const CachedToken& e) {
+// A cached token's short text is read where it lies; any other text is copied out.
+[[gnu::always_inline]] inline void applyToken(Tokenizer& t, const CachedToken& e) {
     // The end token has a start too (the final 0), so putting it back never returns to the
     // token before it: a text without a last line end does not run its last token twice.
     t.previousTokenStart = t.tokenStart;
     t.tokenStart = e.start;
     t.readPosition = e.end;
-    t.tokenKind = e.kind;
-    t.tokenCode = e.code;
-    t.colonSeen = e.colonSeen;
-    t.functionIndex = e.functionIndex;
-    t.tokenNumber = e.number;
-    if (e.kind == TokenKind::String) t.currentLiteral = reinterpret_cast<char*>(t.block + e.literal);
-    if (e.textLength < sizeof e.shortText) {
-        __builtin_memcpy(t.tokenText, e.shortText, sizeof e.shortText);
-    } else {
-        __builtin_memcpy(t.tokenText, t.block + e.textStart, e.textLength);
-        t.tokenText[e.textLength] = 0;
+    static_cast<TokenState&>(t) = e.token;
+    if (!e.token.tokenText) {
+        const char* from = e.textLength < sizeof e.shortText
+                               ? e.shortText
+                               : reinterpret_cast<const char*>(t.block + e.textStart);
+        __builtin_memcpy(t.textBuffer, from, e.textLength);
+        t.textBuffer[e.textLength] = 0;
+        t.tokenText = t.textBuffer;
     }
 }
 
 // Reads the next token; before every token the keyboard is looked at, so that Esc ends
 // the player even inside a loop that prints nothing.
-inline TokenKind nextToken(Player& p) {
+[[gnu::always_inline]] inline TokenKind nextToken(Player& p) {
     if (keyPending(p)) takeKeyBeforeToken(p);
     Tokenizer& t = p.tok;
-    if (!t.cacheTable || !t.cacheTable[t.readPosition].decoded) return decodeToken(p);
     CachedToken& e = t.cacheTable[t.readPosition];
+    if (!e.decoded) return decodeToken(p);
     applyToken(t, e);
     t.current = &e;
-    return e.kind;
+    return t.tokenKind;
 }
 
 void putBackToken(Player& p);

@@ -126,6 +126,8 @@ Value applyOperator(Player& p, Op op, const Value& left, const Value& right) {
 }
 
 Value combine(Player& p, Op op, Value left, Value right) {
+    if (left.isNumber() && right.isNumber())  // nothing to release
+        return Value::ofNumber(applyNumbers(p, op, left.number, right.number));
     Value result = applyOperator(p, op, left, right);
     releaseValue(p, right);
     releaseValue(p, left);
@@ -190,8 +192,15 @@ Value parseNegation(Player& p) {
 
 // Binding levels, loosest first: or and xor, and, the prefix not, comparisons, + and -,
 // * and /, ^.
-enum Level : int { kOrLevel = 1, kAndLevel, kNotLevel, kRelationLevel, kSumLevel, kProductLevel,
-                   kPowerLevel };
+enum Level : int {
+    kOrLevel = 1,
+    kAndLevel,
+    kNotLevel,
+    kRelationLevel,
+    kSumLevel,
+    kProductLevel,
+    kPowerLevel
+};
 
 bool isRelationByte(const Player& p) {
     return p.tok.tokenKind == TokenKind::Delimiter && p.tok.tokenCode == 0 &&
@@ -218,23 +227,42 @@ int operatorLevel(const Player& p, Op& op) {
     const Tokenizer& t = p.tok;
     if (t.tokenKind == TokenKind::Keyword) {
         switch (t.tokenCode) {
-            case kOr: op = Op::Or; return kOrLevel;
-            case kXor: op = Op::Xor; return kOrLevel;
-            case kAnd: op = Op::And; return kAndLevel;
-            default: return 0;
+            case kOr:
+                op = Op::Or;
+                return kOrLevel;
+            case kXor:
+                op = Op::Xor;
+                return kOrLevel;
+            case kAnd:
+                op = Op::And;
+                return kAndLevel;
+            default:
+                return 0;
         }
     }
     if (t.tokenKind != TokenKind::Delimiter || t.tokenCode != 0) return 0;
     switch (t.tokenText[0]) {
         case '=':
         case '<':
-        case '>': return kRelationLevel;
-        case '+': op = Op::Add; return kSumLevel;
-        case '-': op = Op::Sub; return kSumLevel;
-        case '*': op = Op::Mul; return kProductLevel;
-        case '/': op = Op::Div; return kProductLevel;
-        case '^': op = Op::Pow; return kPowerLevel;
-        default: return 0;
+        case '>':
+            return kRelationLevel;
+        case '+':
+            op = Op::Add;
+            return kSumLevel;
+        case '-':
+            op = Op::Sub;
+            return kSumLevel;
+        case '*':
+            op = Op::Mul;
+            return kProductLevel;
+        case '/':
+            op = Op::Div;
+            return kProductLevel;
+        case '^':
+            op = Op::Pow;
+            return kPowerLevel;
+        default:
+            return 0;
     }
 }
 
@@ -262,7 +290,9 @@ Value parseLevel(Player& p, int minLevel) {
     }
 }
 
-Value parseOr(Player& p) { return parseLevel(p, kOrLevel); }
+Value parseOr(Player& p) {
+    return parseLevel(p, kOrLevel);
+}
 
 }  // namespace
 
