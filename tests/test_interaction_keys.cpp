@@ -2,7 +2,6 @@
 // the delay wait, on a headless machine with a virtual clock.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "core/fatal.h"
@@ -39,19 +38,9 @@ MachineConfig quietConfig() {
     return cfg;
 }
 
-struct KeysTest : ::testing::Test {
-    HeadlessHost host;
-    MachineConfig cfg = quietConfig();
-    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
-    std::FILE* out = consoleFile.f;
-    Machine m{cfg, host, out};
-    Player p{m};
-    std::vector<uint8_t> grid = std::vector<uint8_t>(kGridBytes, ' ');
-
-    void SetUp() override {
-        grid[kGridCells] = 0;
-        p.charGrid = grid.data();
-    }
+struct KeysTest : test::MachineTest {
+    KeysTest() : MachineTest(quietConfig()) {}
+    void SetUp() override { useGrid(); }
     // The 640 x 480 mode, so that every grid row can be pointed at.
     void useTallMode() {
         p.currentMode = 1;
@@ -206,7 +195,7 @@ TEST_F(KeysTest, DelayEndsAtItsDeadlineOrOnSpaceEnterEsc) {
     };
     for (const DelayCase& c : cases) {
         HeadlessHost h;
-        Machine fresh{cfg, h, out};
+        Machine fresh{quietConfig(), h, out};
         Player q{fresh};
         if (c.key != 0) fresh.keyboard.push(c.key);
         EXPECT_EQ(waitDelay(q, c.tenths), c.result) << c.tenths << " " << c.key;
