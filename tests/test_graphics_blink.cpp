@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,20 +63,17 @@ struct BlinkTest : test::MachineTest {
     // Whether a cell shows frame 0 of the sprite set of that colour: the sprite on its left
     // half, what it had before on its right half, in every row and plane.
     bool showsSprite(int cell, int colour) const {
-        for (int row = 0; row < 8; ++row) {
-            const uint32_t at = cell % 80 + (cell / 80) * 640 + row * 80;
-            for (int k = 0; k < 4; ++k) {
-                const uint8_t want = ((colour >> k) & 1 ? 0xF0 : 0) | (kUnder & 0x0F);
-                if (m.vga.plane(k)[at] != want) return false;
-            }
-        }
-        return true;
+        std::array<uint8_t, 4> want{};
+        for (int k = 0; k < 4; ++k) want[k] = ((colour >> k) & 1 ? 0xF0 : 0) | (kUnder & 0x0F);
+        return cellHolds(cell, want);
     }
-    bool untouched(int cell) const {
+    bool untouched(int cell) const { return cellHolds(cell, {kUnder, kUnder, kUnder, kUnder}); }
+    // Whether every row of the 8 x 8 cell holds bytes[k] in plane k.
+    bool cellHolds(int cell, const std::array<uint8_t, 4>& bytes) const {
         for (int row = 0; row < 8; ++row) {
             const uint32_t at = cell % 80 + (cell / 80) * 640 + row * 80;
             for (int k = 0; k < 4; ++k)
-                if (m.vga.plane(k)[at] != kUnder) return false;
+                if (m.vga.plane(k)[at] != bytes[k]) return false;
         }
         return true;
     }

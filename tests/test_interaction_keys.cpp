@@ -16,14 +16,9 @@
 namespace zev {
 namespace {
 
-constexpr uint16_t kF1 = 0x3B00;
-constexpr uint16_t kTabKey = 0x0F09;
-constexpr uint16_t kShiftTab = 0x0F00;
-constexpr uint16_t kDeleteKey = 0x5300;
-constexpr uint16_t kInsertKey = 0x5200;
-constexpr uint16_t kSpaceKey = 0x3920;
-constexpr uint16_t kEnterKey = 0x1C0D;
-constexpr uint16_t kEscKey = 0x011B;
+// BIOS key words: scan code in the high byte, character in the low one.
+constexpr uint16_t kF1 = 0x3B00, kTabKey = 0x0F09, kShiftTab = 0x0F00, kDeleteKey = 0x5300,
+                   kInsertKey = 0x5200, kSpaceKey = 0x3920, kEnterKey = 0x1C0D, kEscKey = 0x011B;
 
 uint16_t letter(char c) {
     return static_cast<uint8_t>(c);
