@@ -303,6 +303,28 @@ TEST(ChunkDecoder, LongestChunks) {
     EXPECT_EQ(d.out[32767], 0xEE);
 }
 
+// A literal token of len random bytes, its header one byte (len below 64) or two.
+void putLiterals(Bytes& s, uint32_t len, bool oneByte, std::mt19937& rng) {
+    if (oneByte) {
+        s.push_back(static_cast<uint8_t>(0xC0 | len));
+    } else {
+        s.push_back(static_cast<uint8_t>(0x80 | (len >> 8)));
+        s.push_back(static_cast<uint8_t>(len));
+    }
+    for (uint32_t i = 0; i < len; ++i) s.push_back(static_cast<uint8_t>(rng()));
+}
+
+// A copy token: three bytes (len below 256) or four.
+void putCopy(Bytes& s, uint32_t off, uint32_t len, bool threeBytes) {
+    if (threeBytes) {
+        s.insert(s.end(), {static_cast<uint8_t>(0x40 | (off >> 8)), static_cast<uint8_t>(off),
+                           static_cast<uint8_t>(len)});
+    } else {
+        s.insert(s.end(), {static_cast<uint8_t>(off >> 8), static_cast<uint8_t>(off),
+                           static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8)});
+    }
+}
+
 // Random token streams, valid and not: the optimised decoder agrees with the reference in
 // status, lengths and every destination byte, including the ones it must not touch.
 TEST(ChunkDecoder, AgreesWithReferenceOnRandomStreams) {
@@ -317,14 +339,9 @@ TEST(ChunkDecoder, AgreesWithReferenceOnRandomStreams) {
             const int kind = static_cast<int>(rng() % 4);
             if (kind == 0 || produced == 0) {
                 uint32_t len = rng() % 70;
-                if (rng() % 2) {
-                    s.push_back(static_cast<uint8_t>(0xC0 | (len & 0x3F)));
-                    len &= 0x3F;
-                } else {
-                    s.push_back(static_cast<uint8_t>(0x80 | (len >> 8)));
-                    s.push_back(static_cast<uint8_t>(len));
-                }
-                for (uint32_t i = 0; i < len; ++i) s.push_back(static_cast<uint8_t>(rng()));
+                const bool oneByte = rng() % 2;
+                if (oneByte) len &= 0x3F;
+                putLiterals(s, len, oneByte, rng);
                 produced += len;
             } else {
                 // Mostly valid offsets, some at or past the produced count.
@@ -333,13 +350,7 @@ TEST(ChunkDecoder, AgreesWithReferenceOnRandomStreams) {
                     off = produced - 1 - rng() % std::min<uint32_t>(produced, 4);
                 off &= 0x3FFF;
                 const uint32_t len = rng() % 3 == 0 ? rng() % 1200 : rng() % 40;
-                if (len <= 255 && rng() % 2) {
-                    s.insert(s.end(), {static_cast<uint8_t>(0x40 | (off >> 8)),
-                                       static_cast<uint8_t>(off), static_cast<uint8_t>(len)});
-                } else {
-                    s.insert(s.end(), {static_cast<uint8_t>(off >> 8), static_cast<uint8_t>(off),
-                                       static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8)});
-                }
+                putCopy(s, off, len, len <= 255 && rng() % 2);
                 produced += len;
             }
         }
@@ -368,13 +379,7 @@ TEST(ChunkDecoder, AgreesWithReferenceOnWellFormedChunks) {
             if (produced == 0 || rng() % 3 == 0) {
                 const uint32_t len =
                     std::min<uint32_t>(left, rng() % 4 == 0 ? rng() % 200 : rng() % 20);
-                if (len <= 63 && rng() % 2) {
-                    s.push_back(static_cast<uint8_t>(0xC0 | len));
-                } else {
-                    s.push_back(static_cast<uint8_t>(0x80 | (len >> 8)));
-                    s.push_back(static_cast<uint8_t>(len));
-                }
-                for (uint32_t i = 0; i < len; ++i) s.push_back(static_cast<uint8_t>(rng()));
+                putLiterals(s, len, len <= 63 && rng() % 2, rng);
                 produced += len;
             } else {
                 const uint32_t distance =
@@ -383,13 +388,7 @@ TEST(ChunkDecoder, AgreesWithReferenceOnWellFormedChunks) {
                 if (off >= produced) continue;
                 const uint32_t len =
                     std::min<uint32_t>(left, rng() % 4 == 0 ? rng() % 700 : rng() % 34);
-                if (len <= 255 && rng() % 2) {
-                    s.insert(s.end(), {static_cast<uint8_t>(0x40 | (off >> 8)),
-                                       static_cast<uint8_t>(off), static_cast<uint8_t>(len)});
-                } else {
-                    s.insert(s.end(), {static_cast<uint8_t>(off >> 8), static_cast<uint8_t>(off),
-                                       static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8)});
-                }
+                putCopy(s, off, len, len <= 255 && rng() % 2);
                 produced += len;
             }
         }

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,43 +39,15 @@ Bytes starLibrary() {
 
 constexpr uint8_t kUnder = 0x3C;  // what every plane holds under the sprites
 
-struct BlinkTest : ::testing::Test {
-    HeadlessHost host;
-    MachineConfig cfg;
-    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
-    std::FILE* out = consoleFile.f;
-    Machine m{cfg, host, out};
-    Player p{m};
-    Bytes grid = Bytes(kGridBytes, ' ');
-    std::filesystem::path dir;
-
+struct BlinkTest : test::MachineTest {
     void SetUp() override {
-        char name[] = "/tmp/zev-blink-XXXXXX";
-        dir = mkdtemp(name);
-        const Bytes stars = starLibrary();
-        std::ofstream(dir / "star.lib", std::ios::binary)
-            .write(reinterpret_cast<const char*>(stars.data()), stars.size());
-        p.dataDir = dir.string();
-        grid[kGridCells] = 0;
-        p.charGrid = grid.data();
+        writeSideFile("star.lib", starLibrary());
+        useGrid();
         m.video.setMode(0x12);
         p.currentMode = 1;  // as a 640 x 480 picture leaves it
-        for (int k = 0; k < 4; ++k) {
-            m.outw(0x3C4, static_cast<uint16_t>(2 | (1 << k) << 8));
-            for (uint32_t at = 0; at < 38400; ++at) m.vga.write(static_cast<uint16_t>(at), kUnder);
-        }
-        m.outw(0x3C4, 0x0F02);
+        fillPlanes({kUnder, kUnder, kUnder, kUnder}, 38400);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
-    std::string console() {
-        m.console.flush();
-        std::fflush(out);
-        std::rewind(out);
-        std::string text;
-        for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-        return text;
-    }
     // Runs a script in process; true when it ran to its end.
     bool run(const std::string& source) {
         authoring::ScriptBlock block = authoring::compileScript(source);
@@ -93,20 +63,17 @@ struct BlinkTest : ::testing::Test {
     // Whether a cell shows frame 0 of the sprite set of that colour: the sprite on its left
     // half, what it had before on its right half, in every row and plane.
     bool showsSprite(int cell, int colour) const {
-        for (int row = 0; row < 8; ++row) {
-            const uint32_t at = cell % 80 + (cell / 80) * 640 + row * 80;
-            for (int k = 0; k < 4; ++k) {
-                const uint8_t want = ((colour >> k) & 1 ? 0xF0 : 0) | (kUnder & 0x0F);
-                if (m.vga.plane(k)[at] != want) return false;
-            }
-        }
-        return true;
+        std::array<uint8_t, 4> want{};
+        for (int k = 0; k < 4; ++k) want[k] = ((colour >> k) & 1 ? 0xF0 : 0) | (kUnder & 0x0F);
+        return cellHolds(cell, want);
     }
-    bool untouched(int cell) const {
+    bool untouched(int cell) const { return cellHolds(cell, {kUnder, kUnder, kUnder, kUnder}); }
+    // Whether every row of the 8 x 8 cell holds bytes[k] in plane k.
+    bool cellHolds(int cell, const std::array<uint8_t, 4>& bytes) const {
         for (int row = 0; row < 8; ++row) {
             const uint32_t at = cell % 80 + (cell / 80) * 640 + row * 80;
             for (int k = 0; k < 4; ++k)
-                if (m.vga.plane(k)[at] != kUnder) return false;
+                if (m.vga.plane(k)[at] != bytes[k]) return false;
         }
         return true;
     }

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,41 +38,17 @@ Bytes join(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-struct FontsTest : ::testing::Test {
-    HeadlessHost host;
-    MachineConfig cfg;
-    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
-    std::FILE* out = consoleFile.f;
-    Machine m{cfg, host, out};
-    Player p{m};
-    std::filesystem::path dir;
-    size_t seen = 0;  // console bytes already looked at
+struct FontsTest : test::MachineTest {
+    void SetUp() override { useDataDir(); }
 
-    void SetUp() override {
-        char name[] = "/tmp/zev-fonts-XXXXXX";
-        dir = mkdtemp(name);
-        p.dataDir = dir.string();
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    void writeLibrary(const Bytes& bytes) {
-        std::ofstream(dir / "font.lib", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
+    void writeLibrary(const Bytes& bytes) { writeFile("font.lib", bytes); }
     // What the console got from a load that must end the player.
     std::string failingLoad() {
         try {
             loadFontLibrary(p);
         } catch (const PlayerExit& e) {
             EXPECT_EQ(e.status, 1);
-            m.console.flush();
-            std::fflush(out);
-            std::rewind(out);
-            std::string text;
-            for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-            const std::string fresh = text.substr(seen);
-            seen = text.size();
-            return fresh;
+            return consoleSince();
         }
         ADD_FAILURE() << "font.lib loaded";
         return {};

@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,41 +54,13 @@ Bytes library() {
     return lib;
 }
 
-struct GlyphTest : ::testing::Test {
-    HeadlessHost host;
-    MachineConfig cfg;
-    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
-    std::FILE* out = consoleFile.f;
-    Machine m{cfg, host, out};
-    Player p{m};
-    std::filesystem::path dir;
-
+struct GlyphTest : test::MachineTest {
     void SetUp() override {
-        char name[] = "/tmp/zev-glyph-XXXXXX";
-        dir = mkdtemp(name);
-        const Bytes lib = library();
-        std::ofstream(dir / "font.lib", std::ios::binary)
-            .write(reinterpret_cast<const char*>(lib.data()), lib.size());
-        p.dataDir = dir.string();
+        writeSideFile("font.lib", library());
         m.video.setMode(0x12);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    int pixel(int x, int y) const {
-        const uint32_t at = y * 80 + x / 8;
-        int colour = 0;
-        for (int k = 0; k < 4; ++k) colour |= ((m.vga.plane(k)[at] >> (7 - x % 8)) & 1) << k;
-        return colour;
-    }
     // Every byte of the 64 KiB window in one colour.
-    void paint(uint8_t colour) {
-        for (int k = 0; k < 4; ++k) {
-            m.outw(0x3C4, static_cast<uint16_t>(2 | (1 << k) << 8));
-            for (uint32_t at = 0; at < 65536; ++at)
-                m.vga.write(static_cast<uint16_t>(at), (colour >> k) & 1 ? 0xFF : 0);
-        }
-        m.outw(0x3C4, 0x0F02);
-    }
+    void paint(uint8_t colour) { MachineTest::paint(colour, 65536); }
 };
 
 struct ColourCase {

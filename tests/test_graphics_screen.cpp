@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,36 +17,16 @@
 namespace zev {
 namespace {
 
-struct ScreenTest : ::testing::Test {
-    HeadlessHost host;
-    MachineConfig cfg;
-    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
-    std::FILE* out = consoleFile.f;
-    Machine m{cfg, host, out};
-    Player p{m};
-    std::vector<uint8_t> grid = std::vector<uint8_t>(kGridBytes, ' ');
-    std::filesystem::path dir;
-
+struct ScreenTest : test::MachineTest {
     void SetUp() override {
         p.charGrid = grid.data();
-        char name[] = "/tmp/zev-stars-XXXXXX";
-        dir = mkdtemp(name);
-        p.dataDir = dir.string();
+        useDataDir();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
-    void writeStars(const std::vector<uint8_t>& bytes) {
-        std::ofstream(dir / "star.lib", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
+    void writeStars(const std::vector<uint8_t>& bytes) { writeFile("star.lib", bytes); }
     std::string failingLoad() {
         EXPECT_THROW(loadStarSprites(p), PlayerExit);
-        m.console.flush();
-        std::fflush(out);
-        std::rewind(out);
-        std::string text;
-        for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-        return text;
+        return console();
     }
 };
 

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,24 +65,10 @@ BlockOptions stored(uint32_t rowBytes) {
     return options;
 }
 
-struct ShowTest : ::testing::Test {
-    HeadlessHost host;
-    MachineConfig cfg;
-    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
-    std::FILE* out = consoleFile.f;
-    Machine m{cfg, host, out};
-    Player p{m};
-    Bytes grid = Bytes(kGridBytes, ' ');
-    std::filesystem::path dir;
+struct ShowTest : test::MachineTest {
     ContainerWriter writer{"show"};
 
-    void SetUp() override {
-        char name[] = "/tmp/zev-show-XXXXXX";
-        dir = mkdtemp(name);
-        grid[kGridCells] = 0;
-        p.charGrid = grid.data();
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { useGrid(); }
 
     void add(const std::string& name, const Bytes& data, const BlockOptions& options = {}) {
         writer.addBlock('A', name, data, options);
@@ -96,35 +80,13 @@ struct ShowTest : ::testing::Test {
         ASSERT_TRUE(p.container.file.open(path));
         loadContainer(p);
     }
-    std::string console() {
-        m.console.flush();
-        std::fflush(out);
-        std::rewind(out);
-        std::string text;
-        for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-        return text;
-    }
     // The console after a show that must end the run.
     std::string failingShow(const char* name) {
         EXPECT_THROW(showPicture(p, name, -1), PlayerExit);
         return console();
     }
-    // Colour of a pixel of a 16-colour mode.
-    int pixel(int x, int y) const {
-        const uint32_t at = y * 80 + x / 8;
-        int colour = 0;
-        for (int k = 0; k < 4; ++k) colour |= ((m.vga.plane(k)[at] >> (7 - x % 8)) & 1) << k;
-        return colour;
-    }
     // Fills the visible 640 x 480 screen with one colour, keeping the current mode.
-    void paint(uint8_t colour) {
-        for (int k = 0; k < 4; ++k) {
-            m.outw(0x3C4, static_cast<uint16_t>(2 | (1 << k) << 8));
-            for (uint32_t at = 0; at < 38400; ++at)
-                m.vga.write(static_cast<uint16_t>(at), (colour >> k) & 1 ? 0xFF : 0);
-        }
-        m.outw(0x3C4, 0x0F02);
-    }
+    void paint(uint8_t colour) { MachineTest::paint(colour, 38400); }
 };
 
 struct ModeCase {

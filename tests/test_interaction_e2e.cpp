@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "authoring/container_writer.h"
-#include "player_rig.h"
+#include "e2e_case.h"
 
 namespace zev::test {
 namespace {
@@ -17,10 +17,6 @@ struct Case {
     const char* replay;
     std::string out;  // the whole of stdout
 };
-
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
 
 // The script, and a map "m" with the object Q at cell 5 and K at cell 1.
 Bytes withMap(const std::string& source) {
@@ -37,10 +33,7 @@ class Answers : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Answers, FollowTheReplay) {
     const Case& c = GetParam();
-    RunSetup setup;
-    setup.files["t.zev"] = withMap(c.source);
-    setup.replay = c.replay;
-    const PlayerRun run = runPlayer(setup);
+    const PlayerRun run = runContainer(withMap(c.source), c.replay);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.status, 0);
 }
@@ -89,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
              "? ? 50\r\n" + kDone},
         Case{"input_turns_a_number_name_holding_text", "n = \"t\": input n\nprint n\n", "line w\n",
              "? w\r\nw\r\n" + kDone},
-        Case{"no_input_left_ends_the_run", "ask a$\nprint 1\n", "type a\n", kByUser}));
+        Case{"no_input_left_ends_the_run", "ask a$\nprint 1\n", "type a\n", kByUser}),
+    CaseName());
 
 TEST(Replays, StandardInputFeedsTheInputStatementWithoutEcho) {
     RunSetup setup;

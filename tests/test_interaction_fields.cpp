@@ -2,10 +2,6 @@
 // field binding, groups, Tab and Backspace, the pointer test, typed answers and time limits.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,28 +36,12 @@ std::vector<uint8_t> testFontLibrary() {
     return lib;
 }
 
-struct FieldsTest : ::testing::Test {
-    HeadlessHost host;
-    MachineConfig cfg;
-    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
-    std::FILE* out = consoleFile.f;
-    Machine m{cfg, host, out};
-    Player p{m};
-    std::vector<uint8_t> grid = std::vector<uint8_t>(kGridBytes, ' ');
-    std::filesystem::path dir;
-
+struct FieldsTest : test::MachineTest {
     void SetUp() override {
-        char name[] = "/tmp/zev-fields-XXXXXX";
-        dir = mkdtemp(name);
-        const std::vector<uint8_t> lib = testFontLibrary();
-        std::ofstream(dir / "font.lib", std::ios::binary)
-            .write(reinterpret_cast<const char*>(lib.data()), lib.size());
-        p.dataDir = dir.string();
-        grid[kGridCells] = 0;
-        p.charGrid = grid.data();
+        writeSideFile("font.lib", testFontLibrary());
+        useGrid();
         initAnswerFields(p);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::vector<int> fieldCells() const {
         return {p.answer.fieldCells.begin(), p.answer.fieldCells.begin() + p.answer.fieldCount};
@@ -80,14 +60,6 @@ struct FieldsTest : ::testing::Test {
     void typeText(const std::string& text) {
         std::vector<uint16_t> words(text.begin(), text.end());
         keys(words);
-    }
-    std::string consoleText() {
-        m.console.flush();
-        std::fflush(out);
-        std::rewind(out);
-        std::string text;
-        for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-        return text;
     }
     std::string fieldAnswer(const char* templ, const std::vector<uint16_t>& words) {
         grid[810] = 'T';
@@ -160,7 +132,7 @@ TEST_F(FieldsTest, DebugLayoutWritesTheVisibleCharacters) {
     p.debugMode = true;
     grid[810] = 'T';
     layoutText(p, "ab\x02_\r\n\x01z", 'T');
-    EXPECT_EQ(consoleText(), "ab_z");
+    EXPECT_EQ(console(), "ab_z");
 }
 
 struct MissingObject {
@@ -179,7 +151,7 @@ TEST_F(FieldsTest, ObjectOutsideTheSearchedCellsIsFatal) {
     };
     for (const MissingObject& c : cases) {
         EXPECT_THROW(findObjectCell(p, c.letter), PlayerExit);
-        EXPECT_NE(consoleText().find(c.message), std::string::npos) << c.message;
+        EXPECT_NE(console().find(c.message), std::string::npos) << c.message;
     }
     p.cellCount = kGridCells;
     EXPECT_EQ(findObjectCell(p, 'T'), 810);
@@ -253,7 +225,7 @@ TEST_F(FieldsTest, EscEndsTheFieldFormEvenAsAFinishingKey) {
 TEST_F(FieldsTest, DebugEchoNamesTheCell) {
     p.debugMode = true;
     fieldAnswer("__", {'a', kEnter});
-    EXPECT_NE(consoleText().find("__ @810'a'"), std::string::npos);
+    EXPECT_NE(console().find("__ @810'a'"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- the typed form
@@ -325,7 +297,7 @@ TEST_F(FieldsTest, TypedAnswerHidesThePointerAndTracesInDebugMode) {
     keys({'x', 'y', kEnter});
     readTypedAnswer(p, 5);
     EXPECT_FALSE(p.input.mouseShown);
-    EXPECT_NE(consoleText().find("\r\n===Answ 'xy'"), std::string::npos);
+    EXPECT_NE(console().find("\r\n===Answ 'xy'"), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // the delay wait, on a headless machine with a virtual clock.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "core/fatal.h"
@@ -17,14 +16,9 @@
 namespace zev {
 namespace {
 
-constexpr uint16_t kF1 = 0x3B00;
-constexpr uint16_t kTabKey = 0x0F09;
-constexpr uint16_t kShiftTab = 0x0F00;
-constexpr uint16_t kDeleteKey = 0x5300;
-constexpr uint16_t kInsertKey = 0x5200;
-constexpr uint16_t kSpaceKey = 0x3920;
-constexpr uint16_t kEnterKey = 0x1C0D;
-constexpr uint16_t kEscKey = 0x011B;
+// BIOS key words: scan code in the high byte, character in the low one.
+constexpr uint16_t kF1 = 0x3B00, kTabKey = 0x0F09, kShiftTab = 0x0F00, kDeleteKey = 0x5300,
+                   kInsertKey = 0x5200, kSpaceKey = 0x3920, kEnterKey = 0x1C0D, kEscKey = 0x011B;
 
 uint16_t letter(char c) {
     return static_cast<uint8_t>(c);
@@ -39,19 +33,9 @@ MachineConfig quietConfig() {
     return cfg;
 }
 
-struct KeysTest : ::testing::Test {
-    HeadlessHost host;
-    MachineConfig cfg = quietConfig();
-    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
-    std::FILE* out = consoleFile.f;
-    Machine m{cfg, host, out};
-    Player p{m};
-    std::vector<uint8_t> grid = std::vector<uint8_t>(kGridBytes, ' ');
-
-    void SetUp() override {
-        grid[kGridCells] = 0;
-        p.charGrid = grid.data();
-    }
+struct KeysTest : test::MachineTest {
+    KeysTest() : MachineTest(quietConfig()) {}
+    void SetUp() override { useGrid(); }
     // The 640 x 480 mode, so that every grid row can be pointed at.
     void useTallMode() {
         p.currentMode = 1;
@@ -206,7 +190,7 @@ TEST_F(KeysTest, DelayEndsAtItsDeadlineOrOnSpaceEnterEsc) {
     };
     for (const DelayCase& c : cases) {
         HeadlessHost h;
-        Machine fresh{cfg, h, out};
+        Machine fresh{quietConfig(), h, out};
         Player q{fresh};
         if (c.key != 0) fresh.keyboard.push(c.key);
         EXPECT_EQ(waitDelay(q, c.tenths), c.result) << c.tenths << " " << c.key;

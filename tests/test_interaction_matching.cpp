@@ -16,13 +16,7 @@
 namespace zev {
 namespace {
 
-struct MatchingTest : ::testing::Test {
-    HeadlessHost host;
-    MachineConfig cfg;
-    test::ConsoleFile consoleFile;  // outlives the machine, which flushes into it
-    std::FILE* out = consoleFile.f;
-    Machine m{cfg, host, out};
-    Player p{m};
+struct MatchingTest : test::MachineTest {
     std::vector<uint8_t> table = std::vector<uint8_t>(kAnswerTableBytes, 0);
     char delimiters[8] = " ";
 

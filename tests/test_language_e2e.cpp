@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "player_rig.h"
+#include "e2e_case.h"
 
 namespace zev::test {
 namespace {
@@ -15,17 +15,11 @@ struct Case {
     const char* out;  // what the script prints before the end line
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class Runs : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Runs, PrintWhatTheScriptComputes) {
     const Case& c = GetParam();
-    RunSetup setup;
-    setup.files["t.zev"] = oneScript(c.source);
-    const PlayerRun run = runPlayer(setup);
+    const PlayerRun run = runContainer(oneScript(c.source));
     EXPECT_EQ(run.out, std::string(c.out) + kDone) << c.source;
     EXPECT_EQ(run.status, 0);
 }
@@ -152,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
              "nctest \"Cat\" to r on \"cat\": print r\ntgroup \"tac\" to r on \"cat\": print r\n",
              "02dog\r\n21cat\r\n0\r\n0\r\n"},
         Case{"literal_outlives_its_block_in_a_variable", "a$ = \"hi\": b$ = a$: print b$\n",
-             "hi\r\n"}));
+             "hi\r\n"}),
+    CaseName());
 
 struct ErrorCase {
     const char* name;
@@ -161,17 +156,11 @@ struct ErrorCase {
     long offset;  // of the token reported, -1 where it does not matter
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ScriptErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ScriptErrors, EndThePlayerWithTheirMessage) {
     const ErrorCase& c = GetParam();
-    RunSetup setup;
-    setup.files["t.zev"] = oneScript(c.source);
-    const PlayerRun run = runPlayer(setup);
+    const PlayerRun run = runContainer(oneScript(c.source));
     EXPECT_TRUE(isScriptError(run.out, c.message, c.offset)) << run.out;
     EXPECT_EQ(run.status, 1);
 }
@@ -238,52 +227,45 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"test_without_to", "test \"a\" r on \"a\"\n", "Синтаксическая ошибка", -1},
         ErrorCase{"test_into_a_string_name", "test \"a\" to r$ on \"a\"\n", "Type mismatch", -1},
         ErrorCase{"ask_with_at_needs_using", "ask a$ @ \"x\" \"y\"\n", "Синтаксическая ошибка",
-                  -1}));
+                  -1}),
+    CaseName());
 
 TEST(Language, SeventyFiveLoopsNestAndTheSeventySixthDoesNot) {
     std::string nest;
     for (int i = 0; i < 75; ++i) nest += "for v" + std::to_string(i) + " = 1 to 1\n";
     for (int i = 0; i < 75; ++i) nest += "next\n";
-    RunSetup ok;
-    ok.files["t.zev"] = oneScript(nest + "print 1\n");
-    EXPECT_EQ(runPlayer(ok).out, "1\r\n" + kDone);
+    const Bytes ok = oneScript(nest + "print 1\n");
+    EXPECT_EQ(runContainer(ok).out, "1\r\n" + kDone);
 
-    RunSetup deep;
-    deep.files["t.zev"] = oneScript("for w = 1 to 1\n" + nest);
-    EXPECT_TRUE(isScriptError(runPlayer(deep).out, "Уровень вложенности цикла FOR слишком велик"));
+    const Bytes deep = oneScript("for w = 1 to 1\n" + nest);
+    EXPECT_TRUE(
+        isScriptError(runContainer(deep).out, "Уровень вложенности цикла FOR слишком велик"));
 }
 
 TEST(Language, AHundredLabelsFitAndTheNextDoesNot) {
     std::string labels;
     for (int i = 0; i < 100; ++i) labels += "l" + std::to_string(i) + ": x = 1\n";
-    RunSetup ok;
-    ok.files["t.zev"] = oneScript("goto l99\n" + labels);
-    EXPECT_EQ(runPlayer(ok).status, 0);
-    RunSetup full;
-    full.files["t.zev"] = oneScript(labels + "extra: x = 2\n");
-    EXPECT_TRUE(isScriptError(runPlayer(full).out, "Таблица меток переполнена"));
+    const Bytes ok = oneScript("goto l99\n" + labels);
+    EXPECT_EQ(runContainer(ok).status, 0);
+    const Bytes full = oneScript(labels + "extra: x = 2\n");
+    EXPECT_TRUE(isScriptError(runContainer(full).out, "Таблица меток переполнена"));
 }
 
 TEST(Language, TheVariableTableHolds128NamesForTheWholeRun) {
     std::string first, second;
     for (int i = 0; i < 100; ++i) first += "a" + std::to_string(i) + " = 1\n";
     for (int i = 0; i < 28; ++i) second += "b" + std::to_string(i) + " = 1\n";
-    RunSetup ok;
-    ok.files["t.zev"] =
+    const Bytes ok =
         scripts({{"one", first + "chain \"two\"\n"}, {"two", second + "a5 = 7: print a5\n"}});
-    EXPECT_EQ(runPlayer(ok).out, "7\r\n" + kDone);
-    RunSetup over;
-    over.files["t.zev"] =
-        scripts({{"one", first + "chain \"two\"\n"}, {"two", second + "c = 1\n"}});
-    EXPECT_TRUE(isScriptError(runPlayer(over).out, "Variable table overflow"));
+    EXPECT_EQ(runContainer(ok).out, "7\r\n" + kDone);
+    const Bytes over = scripts({{"one", first + "chain \"two\"\n"}, {"two", second + "c = 1\n"}});
+    EXPECT_TRUE(isScriptError(runContainer(over).out, "Variable table overflow"));
 }
 
 TEST(Language, AConcatenationPast65534BytesIsRefused) {
-    RunSetup setup;
-    setup.files["t.zev"] = oneScript(
-        "a$ = \"0123456789abcdef\"\nfor i = 1 to 11: a$ = a$ + a$: next\nprint len(a$)\n"
-        "b$ = a$ + a$\n");
-    const PlayerRun run = runPlayer(setup);
+    const PlayerRun run = runContainer(
+        oneScript("a$ = \"0123456789abcdef\"\nfor i = 1 to 11: a$ = a$ + a$: next\nprint len(a$)\n"
+                  "b$ = a$ + a$\n"));
     EXPECT_EQ(run.out.substr(0, 7), "32768\r\n") << run.out;
     EXPECT_TRUE(isScriptError(run.out.substr(7), "Illegal function call")) << run.out;
 }

@@ -31,21 +31,33 @@ void fill(VgaAdapter& vga, uint16_t offset, const Planes& bytes) {
     sequencer(vga, 2, 0x0F);
 }
 
+constexpr Planes kZero = {0, 0, 0, 0};
+
 Planes at(const VgaAdapter& vga, uint16_t offset) {
     return {vga.plane(0)[offset], vga.plane(1)[offset], vga.plane(2)[offset], vga.plane(3)[offset]};
 }
 
-struct WriteCase {
-    std::string name;
+struct WriteRegisters {
     uint8_t mode;      // graphics register 5
     uint8_t rotate;    // graphics register 3: function select and rotate count
     uint8_t setReset;  // register 0
     uint8_t enableSr;  // register 1
     uint8_t bitMask;   // register 8
     uint8_t mapMask;   // sequencer register 2
-    Planes latch;      // what offset 0 holds when it is read
-    uint8_t value;     // written to offset 1, which held 0x5A in every plane
-    Planes expected;   // offset 1 afterwards
+};
+
+// Plane bytes packed into one word, plane 0 in the top byte, so that a case fits a line.
+Planes unpack(uint32_t word) {
+    return {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+            static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+}
+
+struct WriteCase {
+    std::string name;
+    WriteRegisters r;
+    uint32_t latch;     // what offset 0 holds when it is read, packed
+    uint8_t value;      // written to offset 1, which held 0x5A in every plane
+    uint32_t expected;  // offset 1 afterwards, packed
 };
 
 class VgaWrite : public ::testing::TestWithParam<WriteCase> {};
@@ -54,161 +66,49 @@ TEST_P(VgaWrite, GivesThePlaneBytes) {
     const WriteCase& c = GetParam();
     VgaAdapter vga;
     vga.biosModeSet(0x12, false);
-    fill(vga, 0, c.latch);
+    fill(vga, 0, unpack(c.latch));
     fill(vga, 1, {0x5A, 0x5A, 0x5A, 0x5A});
     vga.read(0);
-    graphics(vga, 5, c.mode);
-    graphics(vga, 3, c.rotate);
-    graphics(vga, 0, c.setReset);
-    graphics(vga, 1, c.enableSr);
-    graphics(vga, 8, c.bitMask);
-    sequencer(vga, 2, c.mapMask);
+    graphics(vga, 5, c.r.mode);
+    graphics(vga, 3, c.r.rotate);
+    graphics(vga, 0, c.r.setReset);
+    graphics(vga, 1, c.r.enableSr);
+    graphics(vga, 8, c.r.bitMask);
+    sequencer(vga, 2, c.r.mapMask);
     vga.write(1, c.value);
-    EXPECT_EQ(at(vga, 1), c.expected);
+    EXPECT_EQ(at(vga, 1), unpack(c.expected));
 }
 
 // Latches 0x0F, 0x33, 0x55, 0xAA unless a case needs others.
-constexpr Planes kLatch = {0x0F, 0x33, 0x55, 0xAA};
-constexpr Planes kZero = {0, 0, 0, 0};
+constexpr uint32_t kLatch = 0x0F3355AA;
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, VgaWrite,
-    ::testing::Values(
-        WriteCase{"Mode0BitMaskTakesTheRestFromTheLatches",
-                  0,
-                  0,
-                  0,
-                  0,
-                  0xF0,
-                  0x0F,
-                  kLatch,
-                  0xFF,
-                  {0xFF, 0xF3, 0xF5, 0xFA}},
-        WriteCase{
-            "Mode0RotatesRight", 0, 0x04, 0, 0, 0xFF, 0x0F, kZero, 0x0F, {0xF0, 0xF0, 0xF0, 0xF0}},
-        WriteCase{"Mode0RotateCountThree",
-                  0,
-                  0x03,
-                  0,
-                  0,
-                  0xFF,
-                  0x0F,
-                  kZero,
-                  0x01,
-                  {0x20, 0x20, 0x20, 0x20}},
-        WriteCase{"Mode0SetResetOnlyWhereEnabled",
-                  0,
-                  0,
-                  0x05,
-                  0x03,
-                  0xFF,
-                  0x0F,
-                  kZero,
-                  0x3C,
-                  {0xFF, 0x00, 0x3C, 0x3C}},
-        WriteCase{"Mode0And",
-                  0,
-                  0x08,
-                  0,
-                  0,
-                  0xFF,
-                  0x0F,
-                  {0xFF, 0x0F, 0xF0, 0x00},
-                  0x3C,
-                  {0x3C, 0x0C, 0x30, 0x00}},
-        WriteCase{"Mode0Or",
-                  0,
-                  0x10,
-                  0,
-                  0,
-                  0xFF,
-                  0x0F,
-                  {0xFF, 0x0F, 0xF0, 0x00},
-                  0x3C,
-                  {0xFF, 0x3F, 0xFC, 0x3C}},
-        WriteCase{"Mode0Xor",
-                  0,
-                  0x18,
-                  0,
-                  0,
-                  0xFF,
-                  0x0F,
-                  {0xFF, 0x0F, 0xF0, 0x00},
-                  0x3C,
-                  {0xC3, 0x33, 0xCC, 0x3C}},
-        WriteCase{"Mode0MapMaskLeavesOtherPlanes",
-                  0,
-                  0,
-                  0,
-                  0,
-                  0xFF,
-                  0x0A,
-                  kLatch,
-                  0xFF,
-                  {0x5A, 0xFF, 0x5A, 0xFF}},
-        WriteCase{"Mode0BitMaskZeroStoresTheLatches", 0, 0, 0, 0, 0x00, 0x0F, kLatch, 0xFF, kLatch},
-        WriteCase{"Mode1StoresTheLatches", 1, 0x18, 0x0F, 0x0F, 0x00, 0x0F, kLatch, 0x00, kLatch},
-        WriteCase{"Mode1HonoursTheMapMask",
-                  1,
-                  0,
-                  0,
-                  0,
-                  0xFF,
-                  0x0E,
-                  kLatch,
-                  0xFF,
-                  {0x5A, 0x33, 0x55, 0xAA}},
-        WriteCase{"Mode2ExpandsTheColourUnderTheBitMask",
-                  2,
-                  0,
-                  0,
-                  0,
-                  0x0F,
-                  0x0F,
-                  {0x00, 0xFF, 0x00, 0xFF},
-                  0x09,
-                  {0x0F, 0xF0, 0x00, 0xFF}},
-        WriteCase{"Mode2IgnoresRotateAndSetReset",
-                  2,
-                  0x03,
-                  0x00,
-                  0x0F,
-                  0xFF,
-                  0x0F,
-                  kZero,
-                  0x0F,
-                  {0xFF, 0xFF, 0xFF, 0xFF}},
-        WriteCase{"Mode2UsesTheFunction",
-                  2,
-                  0x18,
-                  0,
-                  0,
-                  0xFF,
-                  0x0F,
-                  {0xF0, 0xF0, 0xF0, 0xF0},
-                  0x01,
-                  {0x0F, 0xF0, 0xF0, 0xF0}},
-        WriteCase{"Mode2HighBitsOfTheValueIgnored",
-                  2,
-                  0,
-                  0,
-                  0,
-                  0xFF,
-                  0x0F,
-                  kZero,
-                  0xF2,
-                  {0x00, 0xFF, 0x00, 0x00}},
-        WriteCase{"Mode3ValueNarrowsTheBitMask",
-                  3,
-                  0,
-                  0x06,
-                  0,
-                  0x3C,
-                  0x0F,
-                  kZero,
-                  0xF0,
-                  {0x00, 0x30, 0x30, 0x00}}),
-    [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+const WriteCase kWrites[] = {
+    {"Mode0BitMaskTakesTheRestFromTheLatches", {0, 0, 0, 0, 0xF0, 0x0F}, kLatch, 0xFF, 0xFFF3F5FA},
+    {"Mode0RotatesRight", {0, 0x04, 0, 0, 0xFF, 0x0F}, 0, 0x0F, 0xF0F0F0F0},
+    {"Mode0RotateCountThree", {0, 0x03, 0, 0, 0xFF, 0x0F}, 0, 0x01, 0x20202020},
+    {"Mode0SetResetOnlyWhereEnabled", {0, 0, 0x05, 0x03, 0xFF, 0x0F}, 0, 0x3C, 0xFF003C3C},
+    {"Mode0And", {0, 0x08, 0, 0, 0xFF, 0x0F}, 0xFF0FF000, 0x3C, 0x3C0C3000},
+    {"Mode0Or", {0, 0x10, 0, 0, 0xFF, 0x0F}, 0xFF0FF000, 0x3C, 0xFF3FFC3C},
+    {"Mode0Xor", {0, 0x18, 0, 0, 0xFF, 0x0F}, 0xFF0FF000, 0x3C, 0xC333CC3C},
+    {"Mode0MapMaskLeavesOtherPlanes", {0, 0, 0, 0, 0xFF, 0x0A}, kLatch, 0xFF, 0x5AFF5AFF},
+    {"Mode0BitMaskZeroStoresTheLatches", {0, 0, 0, 0, 0x00, 0x0F}, kLatch, 0xFF, kLatch},
+    {"Mode1StoresTheLatches", {1, 0x18, 0x0F, 0x0F, 0x00, 0x0F}, kLatch, 0x00, kLatch},
+    {"Mode1HonoursTheMapMask", {1, 0, 0, 0, 0xFF, 0x0E}, kLatch, 0xFF, 0x5A3355AA},
+    {"Mode2ExpandsTheColourUnderTheBitMask",
+     {2, 0, 0, 0, 0x0F, 0x0F},
+     0x00FF00FF,
+     0x09,
+     0x0FF000FF},
+    {"Mode2IgnoresRotateAndSetReset", {2, 0x03, 0x00, 0x0F, 0xFF, 0x0F}, 0, 0x0F, 0xFFFFFFFF},
+    {"Mode2UsesTheFunction", {2, 0x18, 0, 0, 0xFF, 0x0F}, 0xF0F0F0F0, 0x01, 0x0FF0F0F0},
+    {"Mode2HighBitsOfTheValueIgnored", {2, 0, 0, 0, 0xFF, 0x0F}, 0, 0xF2, 0x00FF0000},
+    {"Mode3ValueNarrowsTheBitMask", {3, 0, 0x06, 0, 0x3C, 0x0F}, 0, 0xF0, 0x00303000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, VgaWrite, ::testing::ValuesIn(kWrites),
+                         [](const ::testing::TestParamInfo<WriteCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(VgaRead, ReadMapSelectPicksThePlaneAndEveryReadLoadsAllLatches) {
     VgaAdapter vga;
