@@ -1,6 +1,8 @@
 #include "platform/window_host.h"
 
+#include <SDL_syswm.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +27,7 @@ constexpr uint16_t kEscWord = 0x011B;
 constexpr uint64_t kFrameMicros = 16667;         // at most 60 pictures a second
 constexpr uint64_t kCursorPhaseMicros = 228571;  // the VGA cursor: 16 frames on, 16 off
 constexpr int kDismissSliceMillis = 20;
+constexpr uint64_t kPumpMicros = 50000;  // SDL's own queue is looked at at least this often
 
 uint64_t nowMicros() {
     using namespace std::chrono;
@@ -107,6 +110,10 @@ bool WindowHost::create(const WindowOptions& options, std::string& error) {
         error = SDL_GetError();
         return false;
     }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_.get(), &info) && info.subsystem == SDL_SYSWM_X11)
+        displayFd_ = ConnectionNumber(info.info.x11.display);
     SDL_ShowCursor(SDL_DISABLE);  // the machine's pointer is drawn instead
     SDL_StartTextInput();
     return true;
@@ -146,22 +153,33 @@ void WindowHost::detach(Machine& machine) {
 void WindowHost::pump(Machine& machine) {
     for (const SDL_Event& e : waited_) handle(e, machine);
     waited_.clear();
-    SDL_Event e;
-    // A wait that ran out has just looked at the host's events: there are none.
-    if (!waitRanOut_) {
+    const uint64_t now = nowMicros();
+    // After a quiet wait on the display's connection nothing new can be there, but SDL's
+    // queue is still looked at now and then for what its other threads put there.
+    if (!quietWait_ || now - pumpedAt_ >= kPumpMicros) {
+        SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e, machine);
+        pumpedAt_ = now;
     }
-    waitRanOut_ = false;
-    for (int n = typematic_.due(nowMicros()); n > 0; --n) machine.keyboard.push(typematic_.word());
+    quietWait_ = false;
+    for (int n = typematic_.due(now); n > 0; --n) machine.keyboard.push(typematic_.word());
     // Until the player has ended, it always finds an Esc.
     if (ending() && machine.keyboard.empty()) machine.keyboard.push(kEscWord);
     followProgramPointer(machine);
 }
 
 void WindowHost::sleepMicros(uint64_t us) {
+    const int ms = static_cast<int>((us + 999) / 1000);
+    // On X11 a wait on the connection costs one system call where SDL's wait pumps its
+    // whole event machinery, two hundred times a second.
+    if (displayFd_ >= 0 && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT,
+                                          SDL_LASTEVENT) == 0) {
+        pollfd p{displayFd_, POLLIN, 0};
+        quietWait_ = ::poll(&p, 1, ms) == 0;
+        return;
+    }
     SDL_Event e;
-    waitRanOut_ = !SDL_WaitEventTimeout(&e, static_cast<int>((us + 999) / 1000));
-    if (!waitRanOut_) waited_.push_back(e);
+    if (SDL_WaitEventTimeout(&e, ms)) waited_.push_back(e);
 }
 
 bool WindowHost::ending() const {
@@ -350,6 +368,7 @@ void WindowHost::show() {
     const SDL_Rect dst{v.x, v.y, v.w, v.h};
     SDL_RenderCopy(r, texture_.get(), nullptr, &dst);
     SDL_RenderPresent(r);
+    pumpedAt_ = 0;  // the display's replies may have brought events along
 }
 
 bool WindowHost::dismisses(const SDL_Event& e) {

@@ -86,7 +86,9 @@ class WindowHost final : public Host {
     std::unique_ptr<KeyboardLineSource> lines_;
 
     std::vector<SDL_Event> waited_;  // taken by the sleep, handled by the next pump
-    bool waitRanOut_ = false;        // the last sleep found no event
+    int displayFd_ = -1;             // the X11 connection, when the window is there
+    bool quietWait_ = false;         // the last sleep saw nothing arrive on it
+    uint64_t pumpedAt_ = 0;          // when SDL's queue was last looked at
     Typematic typematic_;
     bool dropText_ = false;      // the next text is that of a press taken whole or repeated
     bool textForPress_ = false;  // the next text is the last key press's

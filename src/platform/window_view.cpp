@@ -54,10 +54,10 @@ VirtualPoint windowToVirtual(const ViewRect& view, int rows, int wx, int wy) {
 }
 
 VirtualPoint virtualToWindow(const ViewRect& view, int rows, int x, int y) {
-    const auto centre = [](int at, int extent, int span) {
-        return static_cast<int>((int64_t{2} * at + 1) * extent / (2 * int64_t{span}));
+    const auto first = [](int at, int extent, int span) {
+        return static_cast<int>((int64_t{at} * extent + span - 1) / span);
     };
-    return {view.x + centre(x, view.w, kVirtualWidth), view.y + centre(y, view.h, rows)};
+    return {view.x + first(x, view.w, kVirtualWidth), view.y + first(y, view.h, rows)};
 }
 
 void drawPointer(Frame& frame, int rows, int x, int y) {

@@ -30,7 +30,8 @@ struct VirtualPoint {
     bool operator==(const VirtualPoint&) const = default;
 };
 VirtualPoint windowToVirtual(const ViewRect& view, int rows, int wx, int wy);
-// The window position in the middle of an INT 33h position's pixel.
+// The first window position that maps to the INT 33h position (exact while the picture is
+// shown at least at its size).
 VirtualPoint virtualToWindow(const ViewRect& view, int rows, int x, int y);
 
 // The pointer: the classic arrow with its tip at the INT 33h position, in the frame's pixels.
