@@ -61,6 +61,20 @@ class QuietStderr {
     int saved_;
 };
 
+// SDL's video on a desktop display; its other drivers (a frame buffer, offscreen) are no
+// window a user can see.
+bool initVideo(std::string& error) {
+    const QuietStderr quiet;  // the display libraries report each attempt themselves
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if (driver == "x11" || driver == "wayland") return true;
+    error = "no desktop display (SDL found only its " + driver + " video)";
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& error,
@@ -72,8 +86,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     // GL context costs where the GL is itself software (llvmpipe, Xvfb).
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+    if (!initVideo(error)) {
         SDL_Quit();
         return nullptr;
     }
@@ -172,8 +185,8 @@ void WindowHost::sleepMicros(uint64_t us) {
     const int ms = static_cast<int>((us + 999) / 1000);
     // On X11 a wait on the connection costs one system call where SDL's wait pumps its
     // whole event machinery, two hundred times a second.
-    if (displayFd_ >= 0 && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT,
-                                          SDL_LASTEVENT) == 0) {
+    if (displayFd_ >= 0 &&
+        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
         pollfd p{displayFd_, POLLIN, 0};
         quietWait_ = ::poll(&p, 1, ms) == 0;
         return;
