@@ -45,8 +45,8 @@ bool takeOption(const std::string& arg, CommandLine& cl, std::string& error) {
     if (name == "--data-dir") return path(cl.dataDir);
     if (name == "--screenshot") return path(cl.screenshotPath);
     if (name == "--video") {
-        if (value == "none") return cl.window = false, true;
-        if (value == "window") return bad("this build has no window yet; use --video=none");
+        if (value == "none") return cl.video = VideoChoice::None, true;
+        if (value == "window") return cl.video = VideoChoice::Window, true;
         return bad("expects none or window");
     }
     if (name == "--clock") {
@@ -101,10 +101,13 @@ const char* usageText() {
     return "Usage: zevp [OPTION...] [InFile.Ext] [more arguments] [/debug]\n"
            "Plays a task set (default: tmp.zev in the current directory).\n"
            "\n"
-           "  --video=none         no window and no audio device: the headless player (default)\n"
+           "  --video=window       a window with keyboard, mouse and sound (default when a\n"
+           "                       display is reachable)\n"
+           "  --video=none         no window and no audio device: the headless player\n"
            "  --replay=FILE        take keyboard, mouse and console input from FILE\n"
            "  --clock=real|virtual the wall clock, or virtual time that moves only while the\n"
-           "                       player waits (default: virtual when headless or replaying)\n"
+           "                       player waits (default: real in a window, virtual when\n"
+           "                       headless or replaying)\n"
            "  --screenshot=FILE.png  at the end, write the screen as it was before the text\n"
            "                       screen was restored\n"
            "  --wav=FILE.wav       record the PC speaker (44100 Hz, 16-bit mono)\n"
@@ -113,11 +116,13 @@ const char* usageText() {
            "  --data-dir=DIR       read font.lib and star.lib from DIR\n"
            "  --cp866              write the console to stdout as CP866 instead of UTF-8\n"
            "  --idle-end=TICKS     clock ticks without input before Esc is delivered (18200)\n"
-           "  --scale=N, --fullscreen  window size (for the window host)\n"
+           "  --scale=N            window size: N times 640 x 480 (default: the largest that\n"
+           "                       fits the desktop)\n"
+           "  --fullscreen         start in full screen (Alt+Enter toggles it)\n"
            "  --help, --version\n"
            "\n"
            "Exit status: 0 all done or ended by the user, 1 an error of the task set,\n"
-           "2 a problem with the command line.\n";
+           "2 a problem with the command line, or a window asked for that cannot open.\n";
 }
 
 }  // namespace zev

@@ -11,10 +11,13 @@
 
 namespace zev {
 
+// Default: a window when a display is reachable, else headless.
+enum class VideoChoice : uint8_t { Default, None, Window };
+
 struct CommandLine {
     bool help = false;
     bool version = false;
-    bool window = false;
+    VideoChoice video = VideoChoice::Default;
     std::string replayPath;
     std::optional<ClockMode> clock;
     std::string screenshotPath;
@@ -23,7 +26,7 @@ struct CommandLine {
     bool noMouse = false;
     std::string dataDir;
     bool rawCp866 = false;
-    int scale = 0;
+    int scale = 0;  // 0: the largest that fits the desktop
     bool fullscreen = false;
     uint32_t idleEndTicks = 18200;
     std::vector<std::string> arguments;  // what remains, in order

@@ -1,7 +1,9 @@
 // zevp: plays a task set.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/replay.h"
 #include "platform/text_font.h"
+#include "platform/window_host.h"
 
 namespace {
 
@@ -30,6 +33,39 @@ bool readReplay(const std::string& path, zev::ReplayScript& script, std::string&
         return false;
     }
     return zev::parseReplay(text.str(), path, script, error);
+}
+
+bool displayReachable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+void warn(const std::string& message) {
+    std::fprintf(stderr, "zevp: %s\n", message.c_str());
+}
+
+// The window the command line asks for or the default gives; null for the headless player.
+// False when a window was asked for and cannot open.
+bool openWindow(const zev::CommandLine& cl, std::unique_ptr<zev::WindowHost>& window) {
+    if (cl.video == zev::VideoChoice::None) return true;
+    const bool asked = cl.video == zev::VideoChoice::Window;
+    if (!asked && !displayReachable()) {
+        warn("no display (DISPLAY and WAYLAND_DISPLAY are unset); playing without a window");
+        return true;
+    }
+    zev::WindowOptions options;
+    options.title = "zevp - " + cl.containerPath();
+    options.scale = cl.scale;
+    options.fullscreen = cl.fullscreen;
+    std::string error, warning;
+    window = zev::WindowHost::open(options, error, warning);
+    if (!window) {
+        warn("cannot open a window: " + error + (asked ? "" : "; playing without a window"));
+        return !asked;
+    }
+    if (!warning.empty()) warn(warning);
+    return true;
 }
 
 }  // namespace
@@ -50,18 +86,25 @@ int main(int argc, char** argv) {
     zev::ReplayScript replay;
     if (!cl.replayPath.empty() && !readReplay(cl.replayPath, replay, error)) return fail(error);
 
+    std::unique_ptr<zev::WindowHost> window;  // outlives the machine it is plugged into
+    if (!openWindow(cl, window)) return 2;
+    const bool replaying = !cl.replayPath.empty();
+
     zev::MachineConfig config;
-    config.clock = cl.clock.value_or(zev::ClockMode::Virtual);
+    const bool realByDefault = window && !replaying;
+    config.clock =
+        cl.clock.value_or(realByDefault ? zev::ClockMode::Real : zev::ClockMode::Virtual);
     config.memoryLimit = cl.memory;
     config.mousePresent = !cl.noMouse;
     config.rawCp866 = cl.rawCp866;
     config.wavPath = cl.wavPath;
     config.screenshotPath = cl.screenshotPath;
     config.idleEndTicks = cl.idleEndTicks;
-    zev::HeadlessHost host;
-    zev::Machine machine(config, host, stdout);
+    zev::HeadlessHost headless;
+    zev::Machine machine(config, window ? static_cast<zev::Host&>(*window) : headless, stdout);
     if (!machine.startupError().empty()) return fail(machine.startupError());
-    if (!cl.replayPath.empty()) machine.attachReplay(std::move(replay));
+    if (replaying) machine.attachReplay(std::move(replay));
+    if (window) window->attach(machine, !replaying);
     // The text screen is drawn with the 8 x 16 font of font.lib; without one its cells show
     // blank in their background colour.
     machine.textFont = zev::loadTextFont((std::filesystem::path(cl.dataDir) / "font.lib").string());
@@ -79,5 +122,10 @@ int main(int argc, char** argv) {
         }
     }
     machine.shutdown();
+    if (window) {
+        // The final text screen with the player's message stays up until the user is done.
+        if (!replaying) window->awaitDismissal(machine);
+        window->detach(machine);
+    }
     return status;
 }

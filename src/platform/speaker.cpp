@@ -69,6 +69,7 @@ void Speaker::toneOn(uint32_t hz) {
     renderUntil(clock_.now());
     divisor_ = divisorFor(hz);
     port61_ |= 3;
+    tell();
 }
 
 void Speaker::toneOff() {
@@ -78,6 +79,11 @@ void Speaker::toneOff() {
 void Speaker::setPort61(uint8_t value) {
     renderUntil(clock_.now());
     port61_ = value;
+    tell();
+}
+
+void Speaker::tell() {
+    if (listener_) listener_->speakerChanged(clock_.now(), sounding() ? frequency() : 0.0);
 }
 
 double Speaker::frequency() const {

@@ -11,6 +11,15 @@ namespace zev {
 
 class Clock;
 
+// Hears every change of what the speaker sounds, with its time on the machine's clock; a host
+// that plays the speaker live implements it.
+class SpeakerListener {
+  public:
+    virtual ~SpeakerListener() = default;
+    // From pit on the speaker sounds at hz (0: silent).
+    virtual void speakerChanged(uint64_t pit, double hz) = 0;
+};
+
 class Speaker {
   public:
     explicit Speaker(const Clock& clock) : clock_(clock) {}
@@ -30,11 +39,16 @@ class Speaker {
     bool finishRecording();
     bool recording() const { return wav_ != nullptr; }
 
+    // Null for none; the listener must outlive its place here.
+    void setListener(SpeakerListener* listener) { listener_ = listener; }
+
   private:
     void renderUntil(uint64_t pit);
+    void tell();              // the listener, after a change
     void discardRecording();  // closes and removes the unfinished file
 
     const Clock& clock_;
+    SpeakerListener* listener_ = nullptr;
     uint8_t port61_ = 0;
     uint16_t divisor_ = 0;
     std::FILE* wav_ = nullptr;

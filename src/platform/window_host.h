@@ -1,0 +1,114 @@
+// The desktop host: an SDL window that shows the machine's display, takes the keyboard and
+// the mouse into the BIOS keyboard and the INT 33h driver, and plays the speaker on the
+// sound device. An idle player sleeps in SDL's event wait.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio_out.h"
+#include "platform/console_input.h"
+#include "platform/host.h"
+#include "platform/mouse.h"
+#include "platform/renderer.h"
+#include "platform/window_keys.h"
+#include "platform/window_view.h"
+#include "platform/window_watch.h"
+
+namespace zev {
+
+struct WindowOptions {
+    std::string title = "zevp";
+    int scale = 0;  // 0: the largest that fits the desktop
+    bool fullscreen = false;
+    bool sound = true;  // open the sound device
+};
+
+class WindowHost final : public Host {
+  public:
+    // Opens the window; null with the problem in error. A missing sound device is not a
+    // failure: it is reported in warning and the speaker stays silent.
+    static std::unique_ptr<WindowHost> open(const WindowOptions& options, std::string& error,
+                                            std::string& warning);
+    ~WindowHost() override;
+
+    // Plugs the speaker and console input into the machine; the host must outlive it.
+    // Without a replay the input statement reads lines typed in the window.
+    void attach(Machine& machine, bool typedLines);
+    // Unplugs what attach plugged in.
+    void detach(Machine& machine);
+
+    void pump(Machine& machine) override;
+    void sleepMicros(uint64_t us) override;
+    void present(Machine& machine) override;
+    bool interactive() const override { return true; }
+
+    // Keeps the final screen up until a key, a click or the window's close.
+    void awaitDismissal(Machine& machine);
+
+  private:
+    struct SdlLibrary {
+        ~SdlLibrary() { SDL_Quit(); }
+    };
+    struct Deleter {
+        void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+        void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+        void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+    };
+
+    WindowHost() = default;
+    bool create(const WindowOptions& options, std::string& error);
+    void openSound(std::string& warning);
+    void handle(const SDL_Event& e, Machine& machine);
+    void handleKeyDown(const SDL_KeyboardEvent& e, Machine& machine);
+    void handleText(const char* utf8, Machine& machine);
+    void handleWindow(const SDL_WindowEvent& e);
+    void moveMouse(int wx, int wy, Machine& machine);
+    void followProgramPointer(Machine& machine);
+    void toggleFullscreen();
+    bool dismisses(const SDL_Event& e);
+    bool ending() const;
+    ViewRect view() const;
+    // Renders the display and the overlays into view_; false when nothing changed.
+    bool compose(Machine& machine, uint64_t nowUs);
+    void show();
+
+    SdlLibrary library_;
+    std::unique_ptr<SDL_Window, Deleter> window_;
+    std::unique_ptr<SDL_Renderer, Deleter> renderer_;
+    std::unique_ptr<SDL_Texture, Deleter> texture_;
+    int textureW_ = 0, textureH_ = 0;
+    std::unique_ptr<AudioOut> audio_;
+    std::unique_ptr<KeyboardLineSource> lines_;
+
+    std::vector<SDL_Event> waited_;  // taken by the sleep, handled by the next pump
+    int displayFd_ = -1;             // the X11 connection, when the window is there
+    bool quietWait_ = false;         // the last sleep saw nothing arrive on it
+    uint64_t pumpedAt_ = 0;          // when SDL's queue was last looked at
+    Typematic typematic_;
+    bool dropText_ = false;      // the next text is that of a press taken whole or repeated
+    bool textForPress_ = false;  // the next text is the last key press's
+    uint8_t textScan_ = 0;       // scan code for the text of the last key press
+    bool closed_ = false;        // the window was closed: the player is to end
+
+    // The pointer as the host last set it; a different driver position was the program's.
+    MousePosition hostPointer_{};
+    bool pointerKnown_ = false;
+    Frame frame_, view_;
+    uint64_t nextFrameUs_ = 0;
+    bool stale_ = true;  // the window needs drawing whatever the picture
+    struct Overlay {
+        bool pointer = false;
+        int x = 0, y = 0;
+        bool cursor = false;
+        int column = 0, row = 0;
+        bool operator==(const Overlay&) const = default;
+    } overlay_;
+    DisplayWatch watch_;
+};
+
+}  // namespace zev

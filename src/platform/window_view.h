@@ -1,0 +1,42 @@
+// Where the machine's picture sits in the window and what is drawn over it: the picture
+// fills a 4:3 box of whole multiples of 640 x 480 (every mode stretched as a monitor shows
+// it), centred; window positions become INT 33h positions of the current mode and back;
+// the mouse pointer and the text cursor are drawn into the picture.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/renderer.h"
+
+namespace zev {
+
+struct ViewRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const ViewRect&) const = default;
+};
+
+inline constexpr int kBoxWidth = 640;  // the 4:3 box at scale 1
+inline constexpr int kBoxHeight = 480;
+
+// The largest whole scale whose box fits into the area (at least 1).
+int fittingScale(int areaW, int areaH);
+// The picture's place in a window of that size: the largest whole-scale box that fits,
+// centred, or the largest 4:3 box when not even scale 1 fits.
+ViewRect viewRect(int windowW, int windowH);
+
+// The INT 33h position of a window position (x 0..639, y 0..rows - 1, clamped).
+struct VirtualPoint {
+    int x = 0, y = 0;
+    bool operator==(const VirtualPoint&) const = default;
+};
+VirtualPoint windowToVirtual(const ViewRect& view, int rows, int wx, int wy);
+// The first window position that maps to the INT 33h position (exact while the picture is
+// shown at least at its size).
+VirtualPoint virtualToWindow(const ViewRect& view, int rows, int x, int y);
+
+// The pointer: the classic arrow with its tip at the INT 33h position, in the frame's pixels.
+void drawPointer(Frame& frame, int rows, int x, int y);
+// The text cursor: the two bottom lines of the cell at (column, row) of an 80 x 25 screen.
+void drawTextCursor(Frame& frame, int column, int row);
+
+}  // namespace zev

@@ -1,0 +1,90 @@
+// The picture's place in the window, window positions as INT 33h positions, and what is
+// drawn over the picture.
+#include <gtest/gtest.h>
+
+#include "platform/window_view.h"
+
+namespace zev {
+namespace {
+
+TEST(WindowView, ThePictureFillsTheLargestWholeScaleBoxCentred) {
+    struct Case {
+        int w, h;
+        ViewRect view;
+    };
+    const Case cases[] = {
+        {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
+        {1920, 1080, {320, 60, 1280, 960}},  // full HD: scale 2, bars all round
+        {1300, 2000, {10, 520, 1280, 960}}, {639, 480, {0, 0, 639, 479}},
+        {320, 480, {0, 120, 320, 240}},  // smaller than scale 1: the largest 4:3 box
+    };
+    for (const Case& c : cases) EXPECT_EQ(viewRect(c.w, c.h), c.view) << c.w << "x" << c.h;
+    EXPECT_EQ(fittingScale(1920 * 9 / 10, 1080 * 9 / 10), 2);
+    EXPECT_EQ(fittingScale(600, 400), 1);
+}
+
+TEST(WindowView, WindowPositionsBecomeInt33PositionsOfTheMode) {
+    const ViewRect scale2{320, 60, 1280, 960};
+    struct Case {
+        int rows, wx, wy;
+        VirtualPoint p;
+    };
+    const Case cases[] = {
+        {480, 320, 60, {0, 0}},        {480, 1599, 1019, {639, 479}},
+        {200, 960, 540, {320, 100}},                         // text mode: 200 rows over 960 pixels
+        {350, 960, 540, {320, 175}},   {480, 0, 0, {0, 0}},  // left of and above the picture
+        {480, 1900, 1079, {639, 479}},                       // right of and below it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(windowToVirtual(scale2, c.rows, c.wx, c.wy), c.p)
+            << c.rows << " rows at " << c.wx << "," << c.wy;
+    }
+}
+
+TEST(WindowView, AProgramsPointerPositionComesBackFromTheWindow) {
+    for (const ViewRect& view : {ViewRect{0, 0, 640, 480}, ViewRect{320, 60, 1280, 960}}) {
+        for (int rows : {200, 350, 480}) {
+            for (int y = 0; y < rows; y += 7) {
+                for (int x : {0, 3, 317, 635, 639}) {
+                    const VirtualPoint w = virtualToWindow(view, rows, x, y);
+                    ASSERT_EQ(windowToVirtual(view, rows, w.x, w.y), (VirtualPoint{x, y}))
+                        << rows << " rows, view " << view.w;
+                }
+            }
+        }
+    }
+}
+
+uint8_t red(const Frame& f, int x, int y) {
+    return f.rgb[(static_cast<size_t>(y) * f.width + x) * 3];
+}
+
+TEST(WindowView, ThePointerIsAnArrowWithItsTipAtThePosition) {
+    Frame f;
+    f.resize(320, 200);  // mode 0x13: x in virtual pixels is twice the picture's
+    std::fill(f.rgb.begin(), f.rgb.end(), uint8_t{0x40});
+    drawPointer(f, 200, 100, 50);
+    EXPECT_EQ(red(f, 50, 50), 0);     // the tip: outline
+    EXPECT_EQ(red(f, 49, 50), 0x40);  // left of it: the picture
+    EXPECT_EQ(red(f, 51, 53), 0xFF);  // inside: fill
+    EXPECT_EQ(red(f, 50, 49), 0x40);  // above the tip
+    EXPECT_EQ(red(f, 70, 80), 0x40);  // far from it
+    drawPointer(f, 200, 639, 199);    // clipped at the corner, nothing outside is touched
+    EXPECT_EQ(red(f, 319, 199), 0);
+}
+
+TEST(WindowView, TheTextCursorIsTheCellsTwoBottomLines) {
+    Frame f;
+    f.resize(640, 400);
+    drawTextCursor(f, 2, 1);
+    EXPECT_EQ(red(f, 16, 16 + 13), 0);
+    EXPECT_EQ(red(f, 16, 16 + 14), 0xAA);
+    EXPECT_EQ(red(f, 23, 16 + 15), 0xAA);
+    EXPECT_EQ(red(f, 24, 16 + 15), 0);
+    drawTextCursor(f, 80, 0);  // past the last column (a full line): nothing
+    drawTextCursor(f, 0, 25);
+    EXPECT_EQ(std::count(f.rgb.begin(), f.rgb.end(), 0xAA), 8 * 2 * 3);
+}
+
+}  // namespace
+}  // namespace zev
