@@ -89,19 +89,19 @@ TEST(PlatformMachine, ShutdownWritesTheRecordingOfTheRun) {
     EXPECT_EQ(broken.startupError(), "cannot write " + config.wavPath);
 }
 
-TEST(PlatformMachine, RealWaitsSleepBrieflyAndMillisecondsLast) {
+TEST(PlatformMachine, RealWaitsSleepUntilTheirTimeComes) {
     HeadlessHost host;
     MachineConfig config;
     config.clock = ClockMode::Real;
     Machine machine(config, host, nullptr);
     auto start = std::chrono::steady_clock::now();
     machine.waitMillis(20);
-    auto afterMillis = std::chrono::steady_clock::now();
-    machine.wait(WaitKind::NextTick);
-    auto afterTick = std::chrono::steady_clock::now();
-    EXPECT_GE(afterMillis - start, std::chrono::milliseconds(20));
-    EXPECT_LT(afterTick - afterMillis, std::chrono::milliseconds(30));  // one short slice
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
     EXPECT_GE(machine.clock.now(), Clock::millisToPit(20));
+    // A pass that finds nothing sleeps until the next tick, not a spin of many short passes.
+    const uint32_t tick = machine.clock.ticks();
+    machine.wait(WaitKind::NextTick);
+    EXPECT_GE(machine.clock.ticks(), tick + 1);
     uint64_t before = machine.clock.now();
     machine.wait(WaitKind::Retrace);
     EXPECT_GE(machine.clock.now() * kRetracesPerSecond / kPitHz,

@@ -64,10 +64,10 @@ void Machine::wait(WaitKind kind) {
     } else {
         console.flush();
         host_.present(*this);
-        // A pass that found nothing sleeps only briefly so that input is picked up soon;
-        // a retrace wait lasts until the retrace.
+        // A pass that found nothing sleeps until the next tick (the host wakes it early when
+        // input arrives); a retrace wait lasts until the retrace.
         if (kind == WaitKind::NextTick) {
-            sleepSlice(target);
+            sleepSlice(target, Clock::pitToMicros(kPitPerTick));
         } else {
             sleepUntil(target);
         }
@@ -214,12 +214,12 @@ void Machine::checkIdleEnd() {
 }
 
 void Machine::sleepUntil(uint64_t pit) {
-    while (clock.now() < pit) sleepSlice(pit);
+    while (clock.now() < pit) sleepSlice(pit, kSliceMicros);
 }
 
-void Machine::sleepSlice(uint64_t pit) {
+void Machine::sleepSlice(uint64_t pit, uint64_t longest) {
     uint64_t now = clock.now();
-    if (now < pit) host_.sleepMicros(std::min(Clock::pitToMicros(pit - now) + 1, kSliceMicros));
+    if (now < pit) host_.sleepMicros(std::min(Clock::pitToMicros(pit - now) + 1, longest));
     host_.pump(*this);
 }
 

@@ -130,7 +130,7 @@ class Machine {
     void feedInput();  // replay events that are due, then the idle end
     void checkIdleEnd();
     void sleepUntil(uint64_t pit);  // real clock: sleeps in short slices, pumping the host
-    void sleepSlice(uint64_t pit);  // real clock: one slice towards pit
+    void sleepSlice(uint64_t pit, uint64_t longestMicros);  // real clock: one slice towards pit
 
     Host& host_;
     MachineConfig config_;
