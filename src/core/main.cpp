@@ -18,6 +18,17 @@
 #include "platform/text_font.h"
 #include "platform/window_host.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// D-Bus, which SDL reaches while it looks for a display, keeps a buffer to the end of the
+// process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif
+
 namespace {
 
 int fail(const std::string& message) {
