@@ -98,10 +98,6 @@ void execReturn(Player& p) {
     p.tok.readPosition = frame.position;
 }
 
-int32_t numberOrMismatch(Player& p) {
-    return evaluateNumber(p);
-}
-
 void execFor(Player& p) {
     nextToken(p);
     putBackToken(p);
@@ -112,10 +108,10 @@ void execFor(Player& p) {
     ControlFrame frame;
     frame.type = kFor;
     frame.variable = static_cast<int16_t>(row);
-    frame.limit = numberOrMismatch(p);
+    frame.limit = evaluateNumber(p);
     nextToken(p);
     if (p.tok.tokenCode == kStep) {
-        frame.step = numberOrMismatch(p);
+        frame.step = evaluateNumber(p);
     } else {
         putBackToken(p);
         frame.step = 1;
