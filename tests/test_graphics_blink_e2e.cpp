@@ -13,6 +13,7 @@
 
 #include "authoring/container_writer.h"
 #include "player_rig.h"
+#include "wav_tones.h"
 
 namespace zev {
 namespace {
@@ -20,51 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-constexpr double kSampleRate = 44100;
+using test::Tone;
 
-struct Tone {
-    double hz;
-    double seconds;
-};
-
-// The 16-bit samples of a WAV file's data chunk.
 std::vector<int16_t> readSamples(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<int16_t> samples;
-    for (size_t at = 12; at + 8 <= file.size();) {
-        const uint32_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 |
-                              static_cast<uint32_t>(file[at + 7]) << 24;
-        if (std::string(file.begin() + at, file.begin() + at + 4) == "data") {
-            for (size_t i = at + 8; i + 1 < file.size() && i + 1 < at + 8 + size; i += 2)
-                samples.push_back(static_cast<int16_t>(file[i] | file[i + 1] << 8));
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return samples;
-}
-
-// Runs of rising edges with a steady period; a pause of silence or a change of period of
-// more than 3% starts a new tone.
-std::vector<Tone> tones(const std::vector<int16_t>& samples) {
-    std::vector<size_t> edges;
-    for (size_t i = 1; i < samples.size(); ++i)
-        if (samples[i - 1] <= 0 && samples[i] > 0) edges.push_back(i);
-    std::vector<Tone> out;
-    size_t first = 0;
-    for (size_t i = 1; i <= edges.size(); ++i) {
-        const double period = first + 1 < edges.size() ? edges[first + 1] - edges[first] : 0;
-        const bool ends = i == edges.size() || edges[i] - edges[i - 1] > 4410 ||
-                          std::abs((edges[i] - edges[i - 1]) - period) > 0.03 * period;
-        if (!ends) continue;
-        if (i - first >= 3) {
-            const double span = static_cast<double>(edges[i - 1] - edges[first]);
-            out.push_back({kSampleRate * (i - 1 - first) / span, (span + period) / kSampleRate});
-        }
-        first = i;
-    }
-    return out;
+    return test::wavSamples({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
 }
 
 // Equal neighbouring steps sound as one tone.
@@ -96,7 +57,7 @@ class BlinkTune : public ::testing::Test {
         setup.options.push_back("--wav=" + wav.string());
         setup.args = std::move(args);
         out_ = test::runPlayer(setup).out;
-        return tones(readSamples(wav));
+        return test::tonesOf(readSamples(wav));
     }
     std::string out_;
 

@@ -1,12 +1,12 @@
 // Answers, keys, clicks and console input driven by replay files through the real player.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "authoring/container_writer.h"
 #include "e2e_case.h"
+#include "wav_tones.h"
 
 namespace zev::test {
 namespace {
@@ -130,31 +130,6 @@ TEST(Replays, CyrillicIsTypedAsCp866AndPrintedAsUtf8) {
 namespace zev::test {
 namespace {
 
-struct Tone {
-    double hz;
-    double ms;
-};
-
-// The sounding stretches of a 44100 Hz 16-bit mono recording, with their frequencies.
-std::vector<Tone> tonesOf(const std::string& wav) {
-    std::vector<int16_t> samples((wav.size() - 44) / 2);
-    std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
-    std::vector<Tone> tones;
-    size_t i = 0;
-    while (i < samples.size()) {
-        while (i < samples.size() && samples[i] == 0) ++i;
-        const size_t start = i;
-        int rising = i < samples.size() && samples[i] > 0;  // a tone starts on a rising edge
-        for (; i < samples.size() && samples[i] != 0; ++i)
-            if (i > start && samples[i - 1] < 0 && samples[i] > 0) ++rising;
-        if (i > start) {
-            const double seconds = static_cast<double>(i - start) / 44100;
-            tones.push_back({rising / seconds, seconds * 1000});
-        }
-    }
-    return tones;
-}
-
 TEST(Speaker, CtrlBreakBeepsAndKeysClick) {
     RunSetup setup;
     setup.files["t.zev"] = oneScript("ask a$\n");
@@ -163,12 +138,12 @@ TEST(Speaker, CtrlBreakBeepsAndKeysClick) {
     setup.keep = {"out.wav"};
     const PlayerRun run = runPlayer(setup);
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<Tone> tones = tonesOf(run.kept.at("out.wav"));
+    const std::vector<Tone> tones = tonesOf(wavSamples(run.kept.at("out.wav")));
     ASSERT_EQ(tones.size(), 2u);
     EXPECT_NEAR(tones[0].hz, 100, 4);  // one period in thirty
-    EXPECT_NEAR(tones[0].ms, 300, 5);
+    EXPECT_NEAR(tones[0].seconds * 1000, 300, 5);
     EXPECT_NEAR(tones[1].hz, 1000, 30);
-    EXPECT_NEAR(tones[1].ms, 10, 2);
+    EXPECT_NEAR(tones[1].seconds * 1000, 10, 2);
 }
 
 }  // namespace

@@ -31,8 +31,12 @@ extern "C" const char* __lsan_default_options() {
 
 namespace {
 
-int fail(const std::string& message) {
+void warn(const std::string& message) {
     std::fprintf(stderr, "zevp: %s\n", message.c_str());
+}
+
+int fail(const std::string& message) {
+    warn(message);
     return 2;
 }
 
@@ -50,10 +54,6 @@ bool displayReachable() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
-}
-
-void warn(const std::string& message) {
-    std::fprintf(stderr, "zevp: %s\n", message.c_str());
 }
 
 // The window the command line asks for or the default gives; null for the headless player.

@@ -16,27 +16,11 @@
 namespace zev {
 namespace {
 
-// A host path as the console shows it: CP866, '?' for what CP866 lacks.
-std::string consoleText(const std::string& utf8) {
-    std::string out;
-    size_t pos = 0;
-    while (pos < utf8.size()) {
-        char32_t cp;
-        uint8_t byte;
-        if (!decodeUtf8(utf8, pos, cp)) {
-            ++pos;
-            cp = '?';
-        }
-        out += unicodeToCp866(cp, byte) ? static_cast<char>(byte) : '?';
-    }
-    return out;
-}
-
 void openContainer(Player& p) {
     if (p.container.file.open(p.containerPath)) return;
     TextConsole& console = p.pc.console;
     console.write("Input file not found: ");
-    console.write(consoleText(p.containerPath));
+    console.write(utf8ToCp866Replacing(p.containerPath));
     console.write("\r\n\n  USAGE:  ZEVP [InFile.Ext]\r\n");
     throw PlayerExit{1};
 }
@@ -97,7 +81,8 @@ void runPlayer(Player& p) {
     std::memset(p.answerTable, 0, kAnswerTableBytes);
     openContainer(p);
     if (p.debugMode)
-        p.pc.console.print("\r\nReading files ... %s\r\n", consoleText(p.containerPath).c_str());
+        p.pc.console.print("\r\nReading files ... %s\r\n",
+                           utf8ToCp866Replacing(p.containerPath).c_str());
     loadStarSprites(p);
     loadFontLibrary(p);
     mouseReset(p);

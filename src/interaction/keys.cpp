@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/fatal.h"
+#include "graphics/video_modes.h"
 
 namespace zev {
 namespace {
@@ -17,13 +18,6 @@ inline constexpr uint8_t kShiftTabScan = 15;
 
 // Pointer moves in cells for the keypad scan codes 71 to 81.
 constexpr std::array<int, 11> kArrowDeltas = {-81, -80, -79, 0, -1, 0, 1, 0, 79, 80, 81};
-
-// Pixel rows of the five video mode table entries, for the pointer's limits.
-constexpr std::array<int, 5> kModeLines = {350, 480, 200, 350, 348};
-
-int modeLines(const Player& p) {
-    return p.currentMode < kModeLines.size() ? kModeLines[p.currentMode] : kModeLines[0];
-}
 
 // The grid character under a cell; positions off the grid read as 0, which answers ignore.
 uint8_t gridCharAt(const Player& p, int cell) {
@@ -133,7 +127,7 @@ void mouseShow(Player& p) {
     if (p.input.mouseShown) return;
     p.input.mouseShown = true;
     p.pc.mouse.setXLimits(0, 635);
-    p.pc.mouse.setYLimits(0, modeLines(p) - 5);
+    p.pc.mouse.setYLimits(0, currentDriver(p).lines - 5);
     p.pc.mouse.show();
 }
 

@@ -91,6 +91,21 @@ std::string cp866ToUtf8(std::string_view cp866) {
     return out;
 }
 
+std::string utf8ToCp866Replacing(std::string_view utf8) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        char32_t cp;
+        uint8_t byte;
+        if (!decodeUtf8(utf8, pos, cp)) {
+            ++pos;
+            cp = '?';
+        }
+        out += unicodeToCp866(cp, byte) ? static_cast<char>(byte) : '?';
+    }
+    return out;
+}
+
 bool utf8ToCp866(std::string_view utf8, std::string& out, size_t& badAt) {
     out.clear();
     size_t pos = 0;

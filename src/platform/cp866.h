@@ -19,5 +19,7 @@ std::string cp866ToUtf8(std::string_view cp866);
 // False (with the offending byte offset in badAt) when the text is not UTF-8 or holds a
 // character CP866 lacks.
 bool utf8ToCp866(std::string_view utf8, std::string& out, size_t& badAt);
+// The same, with '?' for every character CP866 lacks and every malformed byte.
+std::string utf8ToCp866Replacing(std::string_view utf8);
 
 }  // namespace zev
