@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "authoring/container_writer.h"
-#include "authoring/side_files.h"
 
 namespace zev::test {
 namespace fs = std::filesystem;
@@ -44,7 +44,10 @@ PlayerRun runPlayer(const RunSetup& setup) {
         writeFile(dir / "star.lib", testStarLibrary());
     }
     for (const auto& [name, data] : setup.files) writeFile(dir / name, data);
-    std::string command = "cd " + quoted(dir) + " && " + quoted(ZEVP_BINARY);
+    // ZEVP_TEST_WRAPPER runs the player under another program (valgrind, say).
+    const char* wrapper = std::getenv("ZEVP_TEST_WRAPPER");
+    std::string command = "cd " + quoted(dir) + " && " +
+                          (wrapper ? std::string(wrapper) + " " : "") + quoted(ZEVP_BINARY);
     for (const std::string& o : setup.options) command += " " + quoted(o);
     if (!setup.replay.empty()) {
         writeFile(dir / "in.replay", Bytes(setup.replay.begin(), setup.replay.end()));
@@ -73,28 +76,6 @@ Bytes scripts(const std::vector<std::pair<std::string, std::string>>& namedSourc
 
 Bytes oneScript(const std::string& source) {
     return scripts({{"main", source}});
-}
-
-// Glyph 'A' solid, ' ' empty, every other glyph a frame.
-Bytes testFontLibrary() {
-    Bytes lib;
-    for (auto [w, h] : {std::pair{8, 8}, {8, 16}, {16, 16}, {16, 8}, {8, 14}}) {
-        const uint32_t full = (1u << w) - 1;
-        const auto rows = [=](int g) {
-            std::vector<uint32_t> r(h, (1u << (w - 1)) | 1);
-            if (g == 'A') r.assign(h, full);
-            if (g == ' ') r.assign(h, 0);
-            if (g != 'A' && g != ' ') r.front() = r.back() = full;
-            return r;
-        };
-        const Bytes record = fontRecord(w, h, rows);
-        lib.insert(lib.end(), record.begin(), record.end());
-    }
-    return lib;
-}
-
-Bytes testStarLibrary() {
-    return starLibrary([](int sprite, int, int) { return sprite / 7 % 15 + 1; });
 }
 
 std::string fatalLine(int code, const std::string& message) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace zev::test {
+#include "fixtures.h"
 
-using Bytes = std::vector<uint8_t>;
+namespace zev::test {
 
 struct PlayerRun {
     std::string out;  // stdout, as the player wrote it
@@ -34,9 +34,6 @@ PlayerRun runPlayer(const RunSetup& setup);
 Bytes oneScript(const std::string& source);
 // A container of several script blocks, in order.
 Bytes scripts(const std::vector<std::pair<std::string, std::string>>& namedSources);
-
-Bytes testFontLibrary();
-Bytes testStarLibrary();
 
 inline const std::string kDone = "\r\nZEV Player: All done!\r\n";
 inline const std::string kByUser = "\r\nZEV Player: Terminated by USER\r\n";

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "machine_rig.h"
 #include "platform/console.h"
 #include "platform/console_input.h"
 
@@ -64,7 +65,8 @@ TEST(PlatformConsoleInput, NoStdinAndEmptyInputEndAtOnce) {
 }
 
 TEST(PlatformConsoleInput, ReplayLinesAreEchoedWhenTakenIntoTheStream) {
-    std::FILE* out = std::tmpfile();
+    const test::ConsoleFile file;  // closed after the console's last flush
+    std::FILE* out = file.f;
     TextConsole console(out, false);
     ConsoleInput input(console);
     input.useLines({"Bob Alice", "", "\x8F\xA5\xE2\xEF"});
@@ -83,7 +85,6 @@ TEST(PlatformConsoleInput, ReplayLinesAreEchoedWhenTakenIntoTheStream) {
     char buf[128] = {};
     size_t n = std::fread(buf, 1, sizeof buf, out);
     EXPECT_EQ(std::string(buf, n), "Name? Bob Alice\r\nNext? \r\nПетя\r\n");
-    std::fclose(out);
 }
 
 }  // namespace

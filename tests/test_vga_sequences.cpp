@@ -54,6 +54,8 @@ struct GlyphCase {
     uint8_t background;
     int expectedInk;
     int expectedPaper;  // -1: the pixels that were there
+    // By name: printed byte by byte, the padding behind the small fields would be read.
+    friend void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VgaGlyph : public ::testing::TestWithParam<GlyphCase> {};

@@ -327,6 +327,9 @@ struct Player {
     uint8_t currentMode = 0;                 // entry of the video mode table
     const uint8_t* pictureCursor = nullptr;  // read position in the picture being shown
     uint32_t randomState = 1;
+    // Statements the whole run may still execute before it ends as the user's Esc would;
+    // unbounded unless a harness that runs untrusted scripts sets it.
+    uint64_t statementsLeft = UINT64_MAX;
 };
 
 }  // namespace zev

@@ -16,8 +16,9 @@
 namespace zev {
 namespace {
 
+// A container the caller opened already (from memory) is kept.
 void openContainer(Player& p) {
-    if (p.container.file.open(p.containerPath)) return;
+    if (p.container.file.isOpen() || p.container.file.open(p.containerPath)) return;
     TextConsole& console = p.pc.console;
     console.write("Input file not found: ");
     console.write(utf8ToCp866Replacing(p.containerPath));

@@ -1,7 +1,5 @@
 #include "graphics/fonts.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -12,6 +10,7 @@
 #include "core/tracked_memory.h"
 #include "graphics/video_modes.h"
 #include "interaction/keys.h"
+#include "platform/files.h"
 #include "values/expression.h"
 
 namespace zev {
@@ -35,31 +34,18 @@ void swapGlyphWords(uint8_t* data, uint32_t length) {
     for (uint32_t i = 0; i + 1 < length; i += 2) std::swap(data[i], data[i + 1]);
 }
 
-uint32_t readWholeFile(Player& p, std::FILE* f) {
-    if (std::fseek(f, 0, SEEK_END) != 0) {
-        const int error = errno;
-        std::fclose(f);
-        fontError(p, std::strerror(error));
-    }
-    const long length = std::ftell(f);
-    std::rewind(f);
-    if (length > static_cast<long>(kMaxFontFileSize)) {
-        std::fclose(f);
-        fontError(p, "File too long: ");
-    }
-    if (length <= 0) {
-        // Nothing to walk: no record, no magic word.
-        std::fclose(f);
-        fontError(p, "Bad file format: ");
-    }
+// The file closes on every way out, the fatal ones included.
+uint32_t readWholeFile(Player& p, File& f) {
+    const int64_t length = f.length();
+    if (length < 0) fontError(p, f.lastErrorText());
+    if (length > static_cast<int64_t>(kMaxFontFileSize)) fontError(p, "File too long: ");
+    // Nothing to walk: no record, no magic word.
+    if (length == 0) fontError(p, "Bad file format: ");
     FontLibrary& lib = p.fontLibrary;
     lib.data = static_cast<uint8_t*>(trackedAlloc(p, static_cast<uint32_t>(length)));
     lib.size = static_cast<uint32_t>(length);
-    const size_t got = std::fread(lib.data, 1, lib.size, f);
-    const bool failed = std::ferror(f) != 0;
-    const int error = errno;
-    std::fclose(f);
-    if (failed) fontError(p, std::strerror(error));
+    const int64_t got = f.read(lib.data, lib.size);
+    if (got < 0) fontError(p, f.lastErrorText());
     if (got < lib.size) fontError(p, "Strange error read file: ");
     return lib.size;
 }
@@ -128,8 +114,8 @@ CellSize fontCellSize(const Player& p, uint16_t font) {
 void loadFontLibrary(Player& p) {
     if (p.fontLibrary.loaded) return;
     const std::string path = sideFilePath(p, kFontFile);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) fontError(p, "File not found: ");
+    File f;
+    if (!f.open(path)) fontError(p, "File not found: ");
     walkRecords(p, readWholeFile(p, f));
     p.fontLibrary.loaded = true;
     selectFont(p, 0);

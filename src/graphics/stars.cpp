@@ -1,18 +1,18 @@
 #include "graphics/stars.h"
 
-#include <cstdio>
 #include <string>
 
 #include "core/fatal.h"
 #include "core/player.h"
 #include "core/side_files.h"
 #include "core/tracked_memory.h"
+#include "platform/files.h"
 
 namespace zev {
 namespace {
 
 constexpr const char* kStarFile = "star.lib";
-constexpr long kImageOffset = 256;
+constexpr uint32_t kImageOffset = 256;
 constexpr uint32_t kImageBytes = 2560;  // four planes of 16 rows of 40 bytes
 constexpr uint32_t kPlaneBytes = 640;
 constexpr int kSpriteRows = 640;
@@ -38,18 +38,14 @@ void convertSprites(const uint8_t* image, uint8_t* rows) {
 void loadStarSprites(Player& p) {
     if (p.stars.loaded) return;
     const std::string path = sideFilePath(p, kStarFile);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) fatalError(p, "File not found: ", 8, kStarFile);
+    File f;  // closes on every way out, the fatal ones included
+    if (!f.open(path)) fatalError(p, "File not found: ", 8, kStarFile);
     p.stars.rows = static_cast<uint8_t*>(trackedAlloc(p, kStarSpriteBytes));
     uint8_t* image = static_cast<uint8_t*>(trackedAlloc(p, kImageBytes));
-    if (std::fseek(f, kImageOffset, SEEK_SET) != 0 ||
-        std::fread(image, 1, kImageBytes, f) != kImageBytes) {
-        std::fclose(f);
+    if (!f.seek(kImageOffset) || f.read(image, kImageBytes) != kImageBytes)
         fatalError(p, "Error reading file: ", 8, kStarFile);
-    }
     convertSprites(image, p.stars.rows);
     trackedFree(p, image);
-    std::fclose(f);
     p.stars.loaded = true;
 }
 

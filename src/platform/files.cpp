@@ -1,6 +1,9 @@
 #include "platform/files.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +20,31 @@ bool File::open(const std::string& path) {
     if (fstat(fileno(f_), &st) != 0 || S_ISDIR(st.st_mode)) {  // a folder is no file to read
         lastError_ = EISDIR;
         close();
+        return false;
+    }
+    return true;
+}
+
+bool File::openBytes(const uint8_t* data, size_t size) {
+    close();
+    const int fd = memfd_create("zev-bytes", MFD_CLOEXEC);
+    if (fd < 0) {
+        lastError_ = errno;
+        return false;
+    }
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0) {
+            lastError_ = errno;
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    f_ = ::lseek(fd, 0, SEEK_SET) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f_) {
+        lastError_ = errno;
+        ::close(fd);
         return false;
     }
     return true;

@@ -16,6 +16,8 @@ class File {
     File& operator=(const File&) = delete;
 
     bool open(const std::string& path);
+    // Opens a copy of the bytes as an anonymous in-memory file, read like any other.
+    bool openBytes(const uint8_t* data, size_t size);
     bool isOpen() const { return f_ != nullptr; }
     void close();
     int64_t length();  // -1 on failure

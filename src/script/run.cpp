@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/char_classes.h"
+#include "core/fatal.h"
 #include "core/player.h"
 #include "core/tracked_memory.h"
 #include "graphics/blink.h"
@@ -281,6 +282,7 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
     run.frameCount = 0;
     enableTokenCache(p);
     do {
+        if (--p.statementsLeft == 0) terminateByUser(p);
         if (nextToken(p) == TokenKind::Name) {
             assignToName(p);
         } else {
