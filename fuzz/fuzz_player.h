@@ -1,0 +1,173 @@
+// What the fuzz targets share: a headless machine whose waits are bounded, the player on it,
+// and a scratch folder for the files that code under test reads by name.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+
+#include "authoring/container_writer.h"
+#include "core/container.h"
+#include "core/fatal.h"
+#include "core/play_bytes.h"
+#include "core/player.h"
+#include "core/tracked_memory.h"
+#include "fixtures.h"
+#include "graphics/maps.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/replay.h"
+
+namespace zev::fuzz {
+
+using test::Bytes;
+
+inline constexpr uint16_t kEscKeyWord = 0x011B;
+// A fuzzed script runs at most this many statements, and waits at most this long in
+// virtual time before every wait is cut short.
+inline constexpr uint64_t kStatementBudget = 20000;
+inline constexpr uint64_t kWaitBudgetTicks = 2000;
+
+// A machine without a user. Once the run has used its budget of virtual time the keyboard
+// always holds an Esc: every wait ends at its next pass and the next token ends the run.
+class FuzzHost final : public Host {
+  public:
+    void pump(Machine& m) override {
+        if (m.clock.now() > kWaitBudgetTicks * kPitPerTick && m.keyboard.empty())
+            m.keyboard.push(kEscKeyWord);
+    }
+    void sleepMicros(uint64_t) override {}
+    void present(Machine&) override {}
+    bool interactive() const override { return false; }
+};
+
+// The console goes nowhere: only crashes and sanitizer reports matter.
+inline std::FILE* nullConsole() {
+    static std::FILE* const f = std::fopen("/dev/null", "wb");
+    return f;
+}
+
+inline MachineConfig fuzzConfig(uint64_t memory) {
+    MachineConfig config;
+    config.clock = ClockMode::Virtual;
+    config.memoryLimit = memory;
+    config.idleEndTicks = 36;
+    return config;  // no recording, no screenshot: a run writes no file
+}
+
+// A folder of the process's own, removed at exit.
+inline const std::filesystem::path& scratchDir() {
+    struct Dir {
+        std::filesystem::path path;
+        Dir() {
+            char name[] = "/tmp/zev-fuzz-XXXXXX";
+            path = mkdtemp(name);
+        }
+        ~Dir() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Dir dir;
+    return dir.path;
+}
+
+inline std::filesystem::path writeScratch(const std::string& name, std::span<const uint8_t> bytes) {
+    const std::filesystem::path path = scratchDir() / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// The tests' font.lib and star.lib, written once.
+inline std::string sideFileDir() {
+    static const bool written = [] {
+        writeScratch("font.lib", test::testFontLibrary());
+        writeScratch("star.lib", test::testStarLibrary());
+        return true;
+    }();
+    (void)written;
+    return scratchDir().string();
+}
+
+// The bytes as a stream of stored chunks: the first of `first` bytes, the others of `piece`
+// (each at most 32767), then the end marker. Packing them optimally would cost the fuzzer
+// most of its time.
+inline Bytes storedStream(std::span<const uint8_t> data, size_t first, size_t piece) {
+    Bytes out;
+    for (size_t at = 0, n = first; at < data.size(); at += n, n = piece) {
+        n = std::min({n, data.size() - at, size_t{32767}});
+        out.push_back(static_cast<uint8_t>(n));
+        out.push_back(static_cast<uint8_t>(0x80 | (n >> 8)));
+        out.insert(out.end(), data.begin() + at, data.begin() + at + n);
+        if (n == 0) break;
+    }
+    out.insert(out.end(), {0, 0});
+    return out;
+}
+
+// A player on a fresh bounded machine.
+struct FuzzRig {
+    explicit FuzzRig(uint64_t memory = uint64_t{1} << 30)
+        : machine(fuzzConfig(memory), host, nullConsole()), p(machine) {
+        p.dataDir = sideFileDir();
+        p.statementsLeft = kStatementBudget;
+    }
+    FuzzHost host;
+    Machine machine;
+    Player p;
+};
+
+// Runs f until the player ends (or f returns); the exit status, -1 when f returned.
+template <typename F>
+int untilExit(F&& f) {
+    try {
+        f();
+    } catch (const PlayerExit& exit) {
+        return exit.status;
+    }
+    return -1;
+}
+
+// The blocks of a container without its file header, to be appended to another.
+inline Bytes blocksOf(const authoring::ContainerWriter& w) {
+    return Bytes(w.bytes().begin() + authoring::kFileHeaderBytes, w.bytes().end());
+}
+
+// Runs `then` on a player that has loaded the container whole and its map "m" into a fresh
+// grid, until the player ends or `then` returns.
+template <typename F>
+void onLoadedMap(std::span<const uint8_t> container, F&& then) {
+    FuzzRig rig;
+    Player& p = rig.p;
+    if (!p.container.file.openBytes(container.data(), container.size())) return;
+    untilExit([&] {
+        p.charGrid = static_cast<uint8_t*>(trackedAlloc(p, kGridBytes));
+        std::memset(p.charGrid, ' ', kGridBytes);
+        loadContainer(p);
+        loadMap(p, "m");
+        then(p);
+    });
+}
+
+// A whole run of the container, fed by the replay.
+inline int playTaskSet(std::span<const uint8_t> container, const char* replay, bool debug,
+                       uint64_t memory) {
+    FuzzRig rig(memory);
+    ReplayScript script;
+    std::string error;
+    if (parseReplay(replay, "fuzz", script, error)) rig.machine.attachReplay(std::move(script));
+    rig.p.debugMode = debug;
+    return playContainerBytes(rig.p, container);
+}
+
+}  // namespace zev::fuzz
