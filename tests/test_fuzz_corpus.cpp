@@ -169,6 +169,16 @@ void readers(const Corpus& c, const fs::path& scratch) {
     }
 }
 
+void manifests(const Corpus& c) {
+    c.add("manifest", "every_entry",
+          "description \"a lesson\"\n# comment\n\nscript intro intro.bas compress=1\n"
+          "picture p p.png mode=0 x=3 y=4 dither\npicture q q.BIN compress=x\nmap m m.txt\n"
+          "header\nheader \"second set\"\nscript \"\\x80\\xE0 \\\"q\\\"\" \"my dir/a.bas\"\n");
+    c.add("manifest", "problems",
+          "script intro\npicture p p.png mode=3\nmap m m.txt compress=Z\nscript \"a\\q\" i.bas\n"
+          "description a\ndescription b\n");
+}
+
 TEST(FuzzCorpus, WritesTheSeedsWhereAsked) {
     const char* root = std::getenv("ZEVP_WRITE_CORPUS");
     if (!root) GTEST_SKIP() << "ZEVP_WRITE_CORPUS is not set";
@@ -180,6 +190,7 @@ TEST(FuzzCorpus, WritesTheSeedsWhereAsked) {
     pictures(corpus);
     maps(corpus);
     replays(corpus);
+    manifests(corpus);
     TempDir scratch;
     readers(corpus, scratch.path);
 }
