@@ -160,7 +160,7 @@ void execIf(Player& p) {
     const bool holds = condition.number != 0;
     if (!holds) {
         for (;;) {
-            nextToken(p);
+            passOverToken(p);
             if (p.tok.tokenKind == TokenKind::Keyword && p.tok.tokenCode == kElse) break;
             if (p.tok.tokenCode == kEndOfProgram) return;
             if (p.tok.tokenCode == kEndOfLine && !p.tok.colonSeen) return;

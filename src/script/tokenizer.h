@@ -48,6 +48,14 @@ TokenKind decodeToken(Player& p);
     return t.tokenKind;
 }
 
+// Reads the next token only to pass over it. A byte that begins no token is stepped over,
+// so that a scan for a keyword always moves on through the text.
+inline TokenKind passOverToken(Player& p) {
+    const TokenKind kind = nextToken(p);
+    if (kind == TokenKind::None) ++p.tok.readPosition;
+    return kind;
+}
+
 void putBackToken(Player& p);
 inline bool tokenIsDelimiter(const Player& p, char c) {
     return p.tok.tokenKind == TokenKind::Delimiter && p.tok.tokenText[0] == c;

@@ -31,7 +31,7 @@ void findNextData(Player& p) {
     {
         DataReader reader(p);
         do {
-            nextToken(p);
+            passOverToken(p);
         } while (p.tok.tokenCode != kEndOfProgram &&
                  !(p.tok.tokenKind == TokenKind::Keyword && p.tok.tokenCode == kData));
         reader.finish();
