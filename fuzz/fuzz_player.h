@@ -121,6 +121,7 @@ struct FuzzRig {
         : machine(fuzzConfig(memory), host, nullConsole()), p(machine) {
         p.dataDir = sideFileDir();
         p.statementsLeft = kStatementBudget;
+        machine.screenshot = [](const std::string&) {};  // a replay's shot writes no file
     }
     FuzzHost host;
     Machine machine;
