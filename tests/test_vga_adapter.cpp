@@ -58,6 +58,8 @@ struct WriteCase {
     uint32_t latch;     // what offset 0 holds when it is read, packed
     uint8_t value;      // written to offset 1, which held 0x5A in every plane
     uint32_t expected;  // offset 1 afterwards, packed
+    // By name: printed byte by byte, the padding behind the small fields would be read.
+    friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VgaWrite : public ::testing::TestWithParam<WriteCase> {};
