@@ -120,6 +120,8 @@ struct ExactCase {
     uint16_t x, y;
     uint32_t width, height, colours;
     uint32_t screenWidth, screenHeight, left;  // left: pixel column of x
+    // By name: printed byte by byte, the padding behind the small fields would be read.
+    friend void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ExactColours : public ::testing::TestWithParam<ExactCase> {};
@@ -179,6 +181,7 @@ struct QuantiseCase {
     // Mean squared error per channel. The hues fill a volume of about 220 cubed, which 16
     // colours cannot cover closer than about 25 per channel (root mean square), 256 about 10.
     double maxError;
+    friend void PrintTo(const QuantiseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Quantised : public ::testing::TestWithParam<QuantiseCase> {};
@@ -253,6 +256,7 @@ struct RefusalCase {
     uint32_t width, height;
     PictureOptions options;
     const char* message;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Refused : public ::testing::TestWithParam<RefusalCase> {};
