@@ -118,8 +118,9 @@ bool WindowHost::create(const WindowOptions& options, std::string& error) {
     window_.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, kBoxWidth * scale, kBoxHeight * scale,
                                    flags));
-    if (window_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-    if (!renderer_) {
+    // The window's own pixels, updated where the picture changed: no renderer, whose every
+    // frame would redraw the whole window (in software where the desktop has no GPU).
+    if (!window_ || !SDL_GetWindowSurface(window_.get())) {
         error = SDL_GetError();
         return false;
     }
@@ -309,7 +310,7 @@ void WindowHost::handleText(const char* utf8, Machine& machine) {
 
 ViewRect WindowHost::view() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+    SDL_GetWindowSizeInPixels(window_.get(), &w, &h);
     return viewRect(w, h);
 }
 
@@ -356,9 +357,11 @@ bool WindowHost::compose(Machine& machine, uint64_t nowUs) {
     overlay.row = machine.console.cursorRow();
     const bool pictureChanged = watch_.changed(machine);
     if (!stale_ && !pictureChanged && overlay == overlay_) return false;
+    wholeWindow_ = wholeWindow_ || stale_;
     stale_ = false;
     overlay_ = overlay;
     if (pictureChanged || frame_.rgb.empty()) renderDisplay(machine, frame_);
+    std::swap(shown_, view_);
     view_ = frame_;
     if (overlay.cursor) drawTextCursor(view_, overlay.column, overlay.row);
     if (overlay.pointer) drawPointer(view_, machine.video.pixelRows(), overlay.x, overlay.y);
@@ -366,21 +369,30 @@ bool WindowHost::compose(Machine& machine, uint64_t nowUs) {
 }
 
 void WindowHost::show() {
-    SDL_Renderer* r = renderer_.get();
-    if (!texture_ || textureW_ != view_.width || textureH_ != view_.height) {
-        texture_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                         view_.width, view_.height));
-        textureW_ = view_.width;
-        textureH_ = view_.height;
-    }
-    if (!texture_) return;
-    SDL_UpdateTexture(texture_.get(), nullptr, view_.rgb.data(), view_.width * 3);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (!surface) return;
     const ViewRect v = view();
-    const SDL_Rect dst{v.x, v.y, v.w, v.h};
-    SDL_RenderCopy(r, texture_.get(), nullptr, &dst);
-    SDL_RenderPresent(r);
+    const ScaledView scaled(v, view_.width, view_.height);
+    const bool whole = wholeWindow_;
+    wholeWindow_ = false;
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    const PixelRect dirty =
+        whole ? PixelRect{v.x, v.y, v.w, v.h} : scaled.windowRect(changedRect(shown_, view_));
+    if (!dirty.empty()) {
+        scaled.draw(view_, dirty, pixels_);
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        uint8_t* at = static_cast<uint8_t*>(surface->pixels) + dirty.y * surface->pitch +
+                      dirty.x * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(dirty.w, dirty.h, SDL_PIXELFORMAT_XRGB8888, pixels_.data(), dirty.w * 4,
+                          surface->format->format, at, surface->pitch);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    }
+    if (whole) {
+        SDL_UpdateWindowSurface(window_.get());
+    } else if (!dirty.empty()) {
+        const SDL_Rect rect{dirty.x, dirty.y, dirty.w, dirty.h};
+        SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
+    }
     pumpedAt_ = 0;  // the display's replies may have brought events along
 }
 

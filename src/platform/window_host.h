@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/mouse.h"
 #include "platform/renderer.h"
+#include "platform/window_blit.h"
 #include "platform/window_keys.h"
 #include "platform/window_view.h"
 #include "platform/window_watch.h"
@@ -56,8 +57,6 @@ class WindowHost final : public Host {
     };
     struct Deleter {
         void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-        void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-        void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
     };
 
     WindowHost() = default;
@@ -73,15 +72,13 @@ class WindowHost final : public Host {
     bool dismisses(const SDL_Event& e);
     bool ending() const;
     ViewRect view() const;
-    // Renders the display and the overlays into view_; false when nothing changed.
+    // Renders the display and the overlays into view_ (the last shown frame moves to
+    // shown_); false when nothing changed.
     bool compose(Machine& machine, uint64_t nowUs);
     void show();
 
     SdlLibrary library_;
     std::unique_ptr<SDL_Window, Deleter> window_;
-    std::unique_ptr<SDL_Renderer, Deleter> renderer_;
-    std::unique_ptr<SDL_Texture, Deleter> texture_;
-    int textureW_ = 0, textureH_ = 0;
     std::unique_ptr<AudioOut> audio_;
     std::unique_ptr<KeyboardLineSource> lines_;
 
@@ -99,6 +96,9 @@ class WindowHost final : public Host {
     MousePosition hostPointer_{};
     bool pointerKnown_ = false;
     Frame frame_, view_;
+    Frame shown_;                   // what the window shows now
+    std::vector<uint32_t> pixels_;  // the window pixels of the part being drawn
+    bool wholeWindow_ = true;       // draw the bars and the whole picture again
     uint64_t nextFrameUs_ = 0;
     bool stale_ = true;  // the window needs drawing whatever the picture
     struct Overlay {

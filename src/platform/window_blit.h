@@ -1,0 +1,40 @@
+// Showing frames in a window's own pixels: the frame scaled into its view box (each window
+// pixel takes the nearest frame pixel to its left and above), and after the first frame only
+// the part that changed, so that a blinking cursor costs one cell and not the whole window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/renderer.h"
+#include "platform/window_view.h"
+
+namespace zev {
+
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    bool operator==(const PixelRect&) const = default;
+};
+
+// The smallest rectangle holding every pixel in which the frames differ; the whole of
+// `after` when their sizes differ.
+PixelRect changedRect(const Frame& before, const Frame& after);
+
+class ScaledView {
+  public:
+    ScaledView(const ViewRect& view, int frameWidth, int frameHeight);
+
+    // The window pixels whose nearest frame pixel lies in the frame rectangle.
+    PixelRect windowRect(const PixelRect& frameRect) const;
+    // The window rectangle's pixels as 0x00RRGGBB, row after row (w x h values); the
+    // rectangle lies inside the view.
+    void draw(const Frame& frame, const PixelRect& windowRect, std::vector<uint32_t>& out) const;
+
+  private:
+    ViewRect view_;
+    std::vector<int> sourceColumn_;  // per view column, the frame column
+    std::vector<int> sourceRow_;     // per view row, the frame row
+};
+
+}  // namespace zev
