@@ -24,8 +24,7 @@ extern "C" void onInterrupt(int) {
 }
 
 constexpr uint16_t kEscWord = 0x011B;
-constexpr uint64_t kFrameMicros = 16667;         // at most 60 pictures a second
-constexpr uint64_t kCursorPhaseMicros = 228571;  // the VGA cursor: 16 frames on, 16 off
+constexpr uint64_t kFrameMicros = 16667;  // at most 60 pictures a second
 constexpr int kDismissSliceMillis = 20;
 constexpr uint64_t kPumpMicros = 50000;  // SDL's own queue is looked at at least this often
 
@@ -251,7 +250,7 @@ void WindowHost::handleWindow(const SDL_WindowEvent& e) {
             typematic_.releaseAll();
             break;
         default:
-            stale_ = true;  // exposed, resized, restored: draw again
+            screen_.invalidate();  // exposed, resized, restored: draw again
             break;
     }
 }
@@ -335,46 +334,27 @@ void WindowHost::followProgramPointer(Machine& machine) {
 void WindowHost::toggleFullscreen() {
     const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    stale_ = true;
+    screen_.invalidate();
 }
 
 void WindowHost::present(Machine& machine) {
     const uint64_t now = nowMicros();
-    if (now < nextFrameUs_ && !stale_) return;
+    if (now < nextFrameUs_ && !screen_.stale()) return;
     nextFrameUs_ = now + kFrameMicros;
-    if (compose(machine, now)) show();
-}
-
-bool WindowHost::compose(Machine& machine, uint64_t nowUs) {
-    const MouseDriver& mouse = machine.mouse;
-    Overlay overlay;
-    overlay.pointer = mouse.present() && mouse.visible();
-    overlay.x = mouse.position().x;
-    overlay.y = mouse.position().y;
-    overlay.cursor = machine.video.isTextMode() && (nowUs / kCursorPhaseMicros) % 2 == 0;
-    overlay.column = machine.console.cursorColumn();
-    overlay.row = machine.console.cursorRow();
-    const bool pictureChanged = watch_.changed(machine);
-    if (!stale_ && !pictureChanged && overlay == overlay_) return false;
-    stale_ = false;
-    overlay_ = overlay;
-    if (pictureChanged || frame_.rgb.empty()) renderDisplay(machine, frame_);
-    view_ = frame_;
-    if (overlay.cursor) drawTextCursor(view_, overlay.column, overlay.row);
-    if (overlay.pointer) drawPointer(view_, machine.video.pixelRows(), overlay.x, overlay.y);
-    return true;
+    if (screen_.compose(machine, now)) show();
 }
 
 void WindowHost::show() {
     SDL_Renderer* r = renderer_.get();
-    if (!texture_ || textureW_ != view_.width || textureH_ != view_.height) {
+    const Frame& frame = screen_.view();
+    if (!texture_ || textureW_ != frame.width || textureH_ != frame.height) {
         texture_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                         view_.width, view_.height));
-        textureW_ = view_.width;
-        textureH_ = view_.height;
+                                         frame.width, frame.height));
+        textureW_ = frame.width;
+        textureH_ = frame.height;
     }
     if (!texture_) return;
-    SDL_UpdateTexture(texture_.get(), nullptr, view_.rgb.data(), view_.width * 3);
+    SDL_UpdateTexture(texture_.get(), nullptr, frame.rgb.data(), frame.width * 3);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     const ViewRect v = view();
@@ -391,7 +371,7 @@ bool WindowHost::dismisses(const SDL_Event& e) {
             return true;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
-            stale_ = true;
+            screen_.invalidate();
             return false;
         case SDL_KEYDOWN:
             if (isAltEnter(e.key.keysym.scancode, e.key.keysym.mod)) {
@@ -406,7 +386,7 @@ bool WindowHost::dismisses(const SDL_Event& e) {
 
 void WindowHost::awaitDismissal(Machine& machine) {
     if (ending()) return;
-    stale_ = true;
+    screen_.invalidate();
     for (const SDL_Event& e : waited_) {
         if (dismisses(e)) return;
     }

@@ -13,11 +13,11 @@
 #include "platform/audio_out.h"
 #include "platform/console_input.h"
 #include "platform/host.h"
+#include "platform/host_screen.h"
+#include "platform/host_view.h"
 #include "platform/mouse.h"
 #include "platform/renderer.h"
 #include "platform/window_keys.h"
-#include "platform/window_view.h"
-#include "platform/window_watch.h"
 
 namespace zev {
 
@@ -73,8 +73,6 @@ class WindowHost final : public Host {
     bool dismisses(const SDL_Event& e);
     bool ending() const;
     ViewRect view() const;
-    // Renders the display and the overlays into view_; false when nothing changed.
-    bool compose(Machine& machine, uint64_t nowUs);
     void show();
 
     SdlLibrary library_;
@@ -98,17 +96,8 @@ class WindowHost final : public Host {
     // The pointer as the host last set it; a different driver position was the program's.
     MousePosition hostPointer_{};
     bool pointerKnown_ = false;
-    Frame frame_, view_;
+    HostScreen screen_;
     uint64_t nextFrameUs_ = 0;
-    bool stale_ = true;  // the window needs drawing whatever the picture
-    struct Overlay {
-        bool pointer = false;
-        int x = 0, y = 0;
-        bool cursor = false;
-        int column = 0, row = 0;
-        bool operator==(const Overlay&) const = default;
-    } overlay_;
-    DisplayWatch watch_;
 };
 
 }  // namespace zev
