@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host_view.h"
 #include "platform/renderer.h"
-#include "platform/window_view.h"
 
 namespace zev {
 

@@ -24,8 +24,7 @@ extern "C" void onInterrupt(int) {
 }
 
 constexpr uint16_t kEscWord = 0x011B;
-constexpr uint64_t kFrameMicros = 16667;         // at most 60 pictures a second
-constexpr uint64_t kCursorPhaseMicros = 228571;  // the VGA cursor: 16 frames on, 16 off
+constexpr uint64_t kFrameMicros = 16667;  // at most 60 pictures a second
 constexpr int kDismissSliceMillis = 20;
 constexpr uint64_t kPumpMicros = 50000;  // SDL's own queue is looked at at least this often
 
@@ -252,7 +251,7 @@ void WindowHost::handleWindow(const SDL_WindowEvent& e) {
             typematic_.releaseAll();
             break;
         default:
-            stale_ = true;  // exposed, resized, restored: draw again
+            screen_.invalidate();  // exposed, resized, restored: draw again
             break;
     }
 }
@@ -336,50 +335,31 @@ void WindowHost::followProgramPointer(Machine& machine) {
 void WindowHost::toggleFullscreen() {
     const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    stale_ = true;
+    screen_.invalidate();
 }
 
 void WindowHost::present(Machine& machine) {
     const uint64_t now = nowMicros();
-    if (now < nextFrameUs_ && !stale_) return;
+    if (now < nextFrameUs_ && !screen_.stale()) return;
     nextFrameUs_ = now + kFrameMicros;
-    if (compose(machine, now)) show();
+    const bool whole = screen_.stale();
+    if (screen_.compose(machine, now)) show(whole);
 }
 
-bool WindowHost::compose(Machine& machine, uint64_t nowUs) {
-    const MouseDriver& mouse = machine.mouse;
-    Overlay overlay;
-    overlay.pointer = mouse.present() && mouse.visible();
-    overlay.x = mouse.position().x;
-    overlay.y = mouse.position().y;
-    overlay.cursor = machine.video.isTextMode() && (nowUs / kCursorPhaseMicros) % 2 == 0;
-    overlay.column = machine.console.cursorColumn();
-    overlay.row = machine.console.cursorRow();
-    const bool pictureChanged = watch_.changed(machine);
-    if (!stale_ && !pictureChanged && overlay == overlay_) return false;
-    wholeWindow_ = wholeWindow_ || stale_;
-    stale_ = false;
-    overlay_ = overlay;
-    if (pictureChanged || frame_.rgb.empty()) renderDisplay(machine, frame_);
-    std::swap(shown_, view_);
-    view_ = frame_;
-    if (overlay.cursor) drawTextCursor(view_, overlay.column, overlay.row);
-    if (overlay.pointer) drawPointer(view_, machine.video.pixelRows(), overlay.x, overlay.y);
-    return true;
-}
-
-void WindowHost::show() {
+void WindowHost::show(bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-    if (!surface) return;
+    if (!surface) {
+        screen_.invalidate();  // try again whole when the window has its pixels back
+        return;
+    }
+    const Frame& frame = screen_.view();
     const ViewRect v = view();
-    const ScaledView scaled(v, view_.width, view_.height);
-    const bool whole = wholeWindow_;
-    wholeWindow_ = false;
+    const ScaledView scaled(v, frame.width, frame.height);
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     const PixelRect dirty =
-        whole ? PixelRect{v.x, v.y, v.w, v.h} : scaled.windowRect(changedRect(shown_, view_));
+        whole ? PixelRect{v.x, v.y, v.w, v.h} : scaled.windowRect(changedRect(shown_, frame));
     if (!dirty.empty()) {
-        scaled.draw(view_, dirty, pixels_);
+        scaled.draw(frame, dirty, pixels_);
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         uint8_t* at = static_cast<uint8_t*>(surface->pixels) + dirty.y * surface->pitch +
                       dirty.x * surface->format->BytesPerPixel;
@@ -393,6 +373,7 @@ void WindowHost::show() {
         const SDL_Rect rect{dirty.x, dirty.y, dirty.w, dirty.h};
         SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
     }
+    shown_ = frame;
     pumpedAt_ = 0;  // the display's replies may have brought events along
 }
 
@@ -403,7 +384,7 @@ bool WindowHost::dismisses(const SDL_Event& e) {
             return true;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
-            stale_ = true;
+            screen_.invalidate();
             return false;
         case SDL_KEYDOWN:
             if (isAltEnter(e.key.keysym.scancode, e.key.keysym.mod)) {
@@ -418,7 +399,7 @@ bool WindowHost::dismisses(const SDL_Event& e) {
 
 void WindowHost::awaitDismissal(Machine& machine) {
     if (ending()) return;
-    stale_ = true;
+    screen_.invalidate();
     for (const SDL_Event& e : waited_) {
         if (dismisses(e)) return;
     }

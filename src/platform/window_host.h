@@ -13,12 +13,12 @@
 #include "platform/audio_out.h"
 #include "platform/console_input.h"
 #include "platform/host.h"
+#include "platform/host_screen.h"
+#include "platform/host_view.h"
 #include "platform/mouse.h"
 #include "platform/renderer.h"
 #include "platform/window_blit.h"
 #include "platform/window_keys.h"
-#include "platform/window_view.h"
-#include "platform/window_watch.h"
 
 namespace zev {
 
@@ -72,10 +72,8 @@ class WindowHost final : public Host {
     bool dismisses(const SDL_Event& e);
     bool ending() const;
     ViewRect view() const;
-    // Renders the display and the overlays into view_ (the last shown frame moves to
-    // shown_); false when nothing changed.
-    bool compose(Machine& machine, uint64_t nowUs);
-    void show();
+    // Draws the screen's view where it differs from what the window shows, or whole.
+    void show(bool whole);
 
     SdlLibrary library_;
     std::unique_ptr<SDL_Window, Deleter> window_;
@@ -95,20 +93,10 @@ class WindowHost final : public Host {
     // The pointer as the host last set it; a different driver position was the program's.
     MousePosition hostPointer_{};
     bool pointerKnown_ = false;
-    Frame frame_, view_;
+    HostScreen screen_;
     Frame shown_;                   // what the window shows now
     std::vector<uint32_t> pixels_;  // the window pixels of the part being drawn
-    bool wholeWindow_ = true;       // draw the bars and the whole picture again
     uint64_t nextFrameUs_ = 0;
-    bool stale_ = true;  // the window needs drawing whatever the picture
-    struct Overlay {
-        bool pointer = false;
-        int x = 0, y = 0;
-        bool cursor = false;
-        int column = 0, row = 0;
-        bool operator==(const Overlay&) const = default;
-    } overlay_;
-    DisplayWatch watch_;
 };
 
 }  // namespace zev
