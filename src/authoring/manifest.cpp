@@ -29,7 +29,6 @@ struct Unit {
 struct Field {
     std::vector<Unit> units;
     size_t column = 0;
-    bool quoted = false;
 };
 
 std::string codePoint(char32_t cp) {
@@ -82,21 +81,23 @@ Unit readEscape(const std::vector<Unit>& line, size_t& i) {
     throw LineError(column, "unknown escape; inside quotes only \\\", \\\\ and \\xHH are escapes");
 }
 
+// A tab is allowed inside quotes, where it is no separator.
+void refuseControl(const Unit& u) {
+    if (isControl(u.cp) && u.cp != '\t')
+        throw LineError(
+            u.column, "control character " + codePoint(u.cp) + "; write it as \\xHH inside quotes");
+}
+
 Field readQuoted(const std::vector<Unit>& line, size_t& i) {
-    Field f{{}, line[i].column, true};
-    for (++i;;) {
+    Field f{{}, line[i].column};
+    for (++i; i == line.size() || line[i].cp != '"';) {
         if (i == line.size()) throw LineError(f.column, "unterminated quote");
-        const Unit& u = line[i];
-        if (u.cp == '"') break;
-        if (u.cp == '\\') {
+        if (line[i].cp == '\\') {
             f.units.push_back(readEscape(line, i));
-            continue;
+        } else {
+            refuseControl(line[i]);
+            f.units.push_back(line[i++]);
         }
-        if (isControl(u.cp) && u.cp != '\t')
-            throw LineError(u.column,
-                            "control character " + codePoint(u.cp) + "; write it as \\xHH");
-        f.units.push_back(u);
-        ++i;
     }
     ++i;
     if (i < line.size() && !isBlank(line[i].cp))
@@ -105,13 +106,11 @@ Field readQuoted(const std::vector<Unit>& line, size_t& i) {
 }
 
 Field readBare(const std::vector<Unit>& line, size_t& i) {
-    Field f{{}, line[i].column, false};
+    Field f{{}, line[i].column};
     for (; i < line.size() && !isBlank(line[i].cp); ++i) {
         const Unit& u = line[i];
         if (u.cp == '"') throw LineError(u.column, "a quote inside a field; quote the whole field");
-        if (isControl(u.cp))
-            throw LineError(u.column, "control character " + codePoint(u.cp) +
-                                          "; write it as \\xHH inside quotes");
+        refuseControl(u);
         f.units.push_back(u);
     }
     return f;

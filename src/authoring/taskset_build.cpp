@@ -74,7 +74,7 @@ std::vector<uint8_t> compiled(const std::string& path, const Place& file, Checke
 
 std::vector<uint8_t> picture(const std::string& path, const ManifestEntry& e, const Place& file,
                              const Place& entry) {
-    readOrFail(path, file);
+    readOrFail(path, file);  // a missing picture is reported as every other missing file
     RgbImage image;
     try {
         image = readPng(path);
@@ -104,20 +104,17 @@ char blockType(EntryKind kind) {
 // The block's bytes as the writer stored them, and the block as the checks see it.
 void addToWriter(ContainerWriter& writer, CheckedBlock& block, std::string_view nameUtf8,
                  const Place& where) {
-    size_t at = 0;
     BlockOptions options;
     options.mode = block.mode;
     try {
-        at = writer.addBlock(block.type, nameUtf8, block.unpacked, options);
+        writer.addBlock(block.type, nameUtf8, block.unpacked, options);
     } catch (const ContainerError& e) {
         fail(where, e.what());
     }
-    const std::vector<uint8_t>& out = writer.bytes();
-    const uint8_t* h = &out[at];
-    const size_t total = h[28] | (h[29] << 8) | (h[30] << 16) | (size_t{h[31]} << 24);
-    block.name.assign(reinterpret_cast<const char*>(h + 2),
-                      strnlen(reinterpret_cast<const char*>(h + 2), kMaxBlockName + 1));
-    block.stored.assign(h + kBlockHeaderBytes, h + total);
+    const ParsedContainer parsed = parseContainer(writer.bytes());
+    const ParsedBlock& added = parsed.blocks.back();
+    block.name = added.name;
+    block.stored.assign(added.data.begin(), added.data.end());
 }
 
 CheckedBlock makeBlock(ContainerWriter& writer, const ManifestEntry& e,
@@ -153,7 +150,7 @@ bool hasError(const std::vector<Diagnostic>& diagnostics) {
 }
 
 // The checks over the blocks, and the container when nothing stops the build.
-TaskSetBuild finish(const ContainerWriter& writer, const std::vector<CheckedBlock>& blocks,
+TaskSetBuild finish(const ContainerWriter& writer, std::vector<CheckedBlock> blocks,
                     std::vector<Diagnostic> diagnostics) {
     TaskSetBuild build;
     if (!hasError(diagnostics)) {
@@ -161,6 +158,7 @@ TaskSetBuild finish(const ContainerWriter& writer, const std::vector<CheckedBloc
         diagnostics.insert(diagnostics.end(), checks.begin(), checks.end());
     }
     build.diagnostics = std::move(diagnostics);
+    build.blocks = std::move(blocks);
     if (!hasError(build.diagnostics)) build.container = writer.bytes();
     return build;
 }
@@ -199,7 +197,7 @@ TaskSetBuild buildTaskSet(const Manifest& manifest, const std::string& manifestP
         }
     }
     diagnostics.insert(diagnostics.end(), problem, manifest.problems.end());
-    return finish(writer, blocks, std::move(diagnostics));
+    return finish(writer, std::move(blocks), std::move(diagnostics));
 }
 
 TaskSetBuild buildFromManifest(const std::string& manifestPath) {
@@ -236,7 +234,7 @@ TaskSetBuild buildScriptList(const std::vector<std::string>& sources,
             diagnostics.push_back(err.diagnostic);
         }
     }
-    return finish(*writer, blocks, std::move(diagnostics));
+    return finish(*writer, std::move(blocks), std::move(diagnostics));
 }
 
 }  // namespace zev::authoring
