@@ -9,6 +9,7 @@
 #include "authoring/script_compiler.h"
 #include "authoring/synthetic.h"
 #include "authoring/task_checks.h"
+#include "player_rig.h"
 
 namespace zev::authoring {
 namespace {
@@ -127,6 +128,46 @@ TEST(TaskChecks, ScriptCases) {
     }
 }
 
+test::PlayerRun play(const std::string& source) {
+    test::RunSetup setup;
+    setup.files["t.zev"] = test::oneScript(source);
+    return test::runPlayer(setup);
+}
+
+// What the checks refuse, the player stops at; what they pass, the player runs.
+TEST(TaskChecks, ThePlayerAgrees) {
+    const struct {
+        const char* source;
+        const char* playerMessage;
+    } refused[] = {
+        {"goto nowhere\n", "Неопределенная метка"},
+        {"if 1 then 300\n", "Неопределенная метка"},
+        {"goto 20\nprint 1: 20 x = 1\n", "Неопределенная метка"},
+        {"a: x = 1\na: x = 2\n", "Дублирование меток"},
+        {"x = (1 + 2\n", "Непарные круглые скобки"},
+        {"x = 1 ! 2\n", "Синтаксическая ошибка"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(report({script(c.source)}).empty()) << c.source;
+        EXPECT_TRUE(test::isScriptError(play(c.source).out, c.playerMessage)) << c.source;
+    }
+    const std::string passed =
+        "x = 0\n"
+        "loop: x = x + 1\n"
+        "if x < 3 then loop\n"
+        "if x = 3 then 10 else loop\n"
+        "10 gosub sub: reset 10\n"
+        "print \"a.b! ((\"; (x) ' ! . (\n"
+        "data Mr. Smith, (a!\n"
+        "read a$, b$\n"
+        "chain \"exit\"\n"
+        "end\n"
+        "sub: return\n";
+    EXPECT_EQ(report({script(passed)}), Lines{});
+    const std::string out = play(passed).out;
+    EXPECT_TRUE(out.ends_with(test::kDone)) << out;
+}
+
 TEST(TaskChecks, LabelTableHoldsAHundred) {
     std::string source;
     for (int i = 1; i <= 100; ++i) source += "L" + std::to_string(i) + ": x = 1\n";
@@ -172,8 +213,8 @@ TEST(TaskChecks, BlockLimits) {
     CheckedBlock unpackedMap = block('B', "grid", std::vector<uint8_t>(10, ' '));
     unpackedMap.mode = '2';
     EXPECT_EQ(report({unpackedMap}),
-              Lines{"tasks.txt:3:1: error: map 'grid' has compress mode '2'; the player unpacks "
-                    "only mode '1'"});
+              Lines{"tasks.txt:3:1: warning: map 'grid' has compress mode '2'; the player "
+                    "unpacks only mode '1' (ERR 022)"});
 
     EXPECT_EQ(report({block('B', std::string(21, '\xA0'), {' '})}), Lines{});
     EXPECT_EQ(report({block('B', std::string(22, 'n'), {' '})}),

@@ -11,6 +11,10 @@
 namespace zev::authoring {
 namespace {
 
+// The player's label table: its entries and the characters of a name it keeps.
+constexpr size_t kMaxLabels = kLabelSlots;
+constexpr size_t kMaxLabelName = kLabelNameSize - 1;
+
 std::string quoted(std::string_view cp866) {
     return "'" + cp866ToUtf8(cp866) + "'";
 }

@@ -15,9 +15,6 @@
 
 namespace zev::authoring {
 
-inline constexpr size_t kMaxLabels = 100;
-inline constexpr size_t kMaxLabelName = 9;
-
 // A problem at a byte of the block (its offset from the block's first byte).
 struct ScriptFinding {
     size_t offset = 0;

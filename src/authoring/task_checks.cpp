@@ -94,9 +94,9 @@ void checkBlock(const CheckedBlock& block, const BlockNames& names, std::vector<
                        "block name " + shown + " is " + std::to_string(block.name.size()) +
                            " characters; at most 21 fit"});
     if ((block.type == 'B' || block.type == 'C') && block.mode != '1')
-        out.push_back({block.entry, true,
+        out.push_back({block.entry, false,
                        std::string(typeWord(block.type)) + " " + shown + " has compress mode '" +
-                           block.mode + "'; the player unpacks only mode '1'"});
+                           block.mode + "'; the player unpacks only mode '1' (ERR 022)"});
     const size_t total = kBlockHeaderBytes + block.stored.size();
     if (total > kStreamingBlockLimit)
         out.push_back({block.entry, false,
