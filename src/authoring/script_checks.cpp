@@ -88,7 +88,9 @@ class ScriptScanner {
     std::string textOf(const CachedToken& t) const {
         return std::string(reinterpret_cast<const char*>(&text_[t.textStart]), t.end - t.textStart);
     }
-    void error(size_t offset, std::string text) { out_.findings.push_back({offset, true, text}); }
+    void error(size_t offset, std::string text) {
+        out_.findings.push_back({offset, true, std::move(text)});
+    }
 
     // The player's label scan, which also blanks each label out of the text.
     void scanLabels() {
