@@ -189,7 +189,9 @@ TEST_F(ZevcTest, AFolderWithEveryEntryKindBuildsItsBlocksInOrder) {
         "script \"raw \\x01\\\\\" raw.bin compress=0\r\n"  // the text '0', not a NUL
         "header\r\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err,
+              "set/taskset.txt:8:1: warning: script 'raw \x01\\' has compress mode '0'; the "
+              "player unpacks only mode '1' (ERR 022)\n");
     EXPECT_EQ(entries(), (std::vector<std::string>{"out.zev", "set"}));
 
     const Bytes file = slurp(folder.path / "out.zev");
@@ -229,13 +231,14 @@ TEST_F(ZevcTest, AFolderWithEveryEntryKindBuildsItsBlocksInOrder) {
 
 TEST_F(ZevcTest, TheChecksSeeEveryBlockWithItsPlaceAndBytes) {
     writeFile(set / "taskset.txt",
-              "description d\n\nscript intro intro.bas\n  map m m.txt compress=2\n");
+              "description d\n\nscript intro intro.bas\n  map m m.txt\npicture pic p.png\n"
+              "script второй two.bas\n");
     const std::string manifest = (set / "taskset.txt").string();
     const TaskSetBuild b = buildFromManifest(manifest);
     ASSERT_TRUE(b.ok());
     const ParsedContainer c = parseContainer(b.container);
-    ASSERT_EQ(b.blocks.size(), 2u);
-    ASSERT_EQ(c.blocks.size(), 2u);
+    ASSERT_EQ(b.blocks.size(), 4u);
+    ASSERT_EQ(c.blocks.size(), 4u);
     const CheckedBlock& script = b.blocks[0];
     EXPECT_EQ(script.entry.file, manifest);
     EXPECT_EQ(script.entry.line, 3u);
@@ -245,11 +248,11 @@ TEST_F(ZevcTest, TheChecksSeeEveryBlockWithItsPlaceAndBytes) {
     EXPECT_EQ(script.unpacked, compileScript(kIntro).bytes);
     const CheckedBlock& map = b.blocks[1];
     EXPECT_EQ(map.type, 'B');
-    EXPECT_EQ(map.mode, '2');
+    EXPECT_EQ(map.mode, '1');
     EXPECT_EQ(map.entry.line, 4u);
     EXPECT_EQ(map.entry.column, 3u);
     EXPECT_EQ(map.sourcePath, "") << "only scripts carry their source";
-    for (size_t i = 0; i < 2; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(b.blocks[i].name, c.blocks[i].name);
         EXPECT_EQ(b.blocks[i].stored, Bytes(c.blocks[i].data.begin(), c.blocks[i].data.end()));
     }
@@ -294,7 +297,9 @@ TEST_F(ZevcTest, ScriptListsAreBuiltAndCheckedAsBefore) {
 }
 
 TEST_F(ZevcTest, BadUsageExitsWithTwoAndAnUnwritableOutputWithOne) {
-    writeFile(set / "taskset.txt", "script intro intro.bas\n");
+    writeFile(set / "taskset.txt",
+              "script intro intro.bas\npicture pic p.png\nmap m m.txt\n"
+              "script второй two.bas\n");
     const std::vector<std::vector<std::string>> usage = {
         {},
         {"set"},
