@@ -2,10 +2,9 @@
 // own 16 colours, laid out by the lesson's map texts so that every object the learner clicks
 // is drawn where its letters stand.
 //
-// Every picture begins with a ribbon of the 16 colours in palette order on its first pixel
-// row: the picture builder numbers colours in the order they first appear, so every picture
-// of the lesson loads the same palette and the scripts' colour numbers mean the same
-// everywhere.
+// It also writes palette.png, the 16 colours in their order, which the manifest gives every
+// picture: so every picture loads the same palette and the scripts' colour numbers mean the
+// same everywhere.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -128,16 +127,9 @@ std::vector<Point> starPoints(double cx, double cy, double outer, double inner, 
     return p;
 }
 
-// The palette ribbon: the 16 colours in order across the first rows.
-void ribbon(Canvas& c, int rows) {
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < c.width; ++x) c.set(x, y, uint8_t(x * 16 / c.width));
-}
-
 // The title band and the text panel that every task's map puts its text into.
 void frame(Canvas& c) {
-    ribbon(c, 4);
-    fillRect(c, 0, 4, c.width, 6 * kCell, Navy);
+    fillRect(c, 0, 0, c.width, 6 * kCell, Navy);
     fillRect(c, 0, 40 * kCell, c.width, c.height, Navy);
     fillRect(c, 0, 40 * kCell, c.width, 40 * kCell + 2, LightGrey);
     fillRect(c, 0, 6 * kCell - 2, c.width, 6 * kCell, LightGrey);
@@ -416,8 +408,7 @@ Canvas night() {
     return c;
 }
 
-// The medal shown at an object: its rainbow ribbon carries the palette, as every picture's
-// first row does.
+// The medal shown at an object, on a ribbon of all the colours.
 Canvas medal() {
     Canvas c(80, 112, Navy);
     for (int y = 0; y < 48; ++y)
@@ -425,7 +416,6 @@ Canvas medal() {
             const int inset = y * 24 / 48;
             if (x >= inset && x < 80 - inset) c.set(x, y, uint8_t(x * 16 / 80));
         }
-    ribbon(c, 1);
     fillEllipse(c, 40, 76, 34, 34, Brown);
     fillEllipse(c, 40, 74, 33, 33, Orange);
     fillEllipse(c, 40, 74, 27, 27, Yellow);
@@ -448,7 +438,8 @@ bool save(const Canvas& c, const std::string& path) {
 constexpr const char* kUsage =
     "Usage: make_art MAPDIR OUTDIR\n"
     "Draws the demo lesson's pictures into OUTDIR as PNG files (shapes, garden, clock,\n"
-    "island, islandgrey, night, medal), laid out by the map texts in MAPDIR.\n"
+    "island, islandgrey, night, medal), laid out by the map texts in MAPDIR, and their\n"
+    "palette (palette.png).\n"
     "Exit status: 0 drawn, 1 a map could not be read or a picture written, 2 bad usage.\n";
 
 }  // namespace
@@ -483,5 +474,8 @@ int main(int argc, char** argv) {
         {"medal", medal()}};
     for (const auto& [name, canvas] : pictures)
         if (!save(canvas, out + name + ".png")) return 1;
+    Canvas palette(16, 1, Black);
+    for (int k = 0; k < 16; ++k) palette.set(k, 0, uint8_t(k));
+    if (!save(palette, out + "palette.png")) return 1;
     return 0;
 }
