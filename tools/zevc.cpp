@@ -1,84 +1,86 @@
-// zevc: builds a task set container from BASIC source files.
+// zevc: builds a task set container from a task-set folder, or from BASIC sources.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "authoring/container_writer.h"
-#include "authoring/script_compiler.h"
+#include "authoring/manifest.h"
+#include "authoring/taskset_build.h"
+#include "tool_support.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: zevc -o OUT.zev [--description=TEXT] SCRIPT.bas...\n"
-    "Compiles each UTF-8 BASIC source into a script block named after its file (without\n"
-    "the extension), in the order given; the first one is the task the player starts with.\n"
-    "The container is written whole or not at all.\n"
-    "Exit status: 0 built, 1 a source or the output could not be used, 2 bad usage.\n";
+namespace fs = std::filesystem;
+using namespace zev::authoring;
+using namespace zev::tools;
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "zevc: %s (see zevc --help)\n", message.c_str());
-    return 2;
+constexpr const char* kUsage =
+    "Usage: zevc -o OUT.zev FOLDER\n"
+    "       zevc -o OUT.zev FOLDER/taskset.txt\n"
+    "       zevc -o OUT.zev [--description=TEXT] SCRIPT.bas...\n"
+    "\n"
+    "Builds a task set container. The first forms read the manifest taskset.txt of the\n"
+    "folder (or any manifest.txt named); the last compiles each UTF-8 BASIC source into a script "
+    "block named after its\n"
+    "file (without the extension), in the order given. The first script is the task the\n"
+    "player starts with. The container is written whole or not at all.\n"
+    "\n"
+    "The manifest is UTF-8 text, one entry per line, in container order; blank lines and\n"
+    "lines starting with '#' are skipped:\n"
+    "  description TEXT     the file header's description (once, before every block)\n"
+    "  script NAME FILE [compress=C]\n"
+    "  picture NAME FILE [mode=0|1|2] [x=N] [y=N] [dither] [compress=C]\n"
+    "  map NAME FILE [compress=C]\n"
+    "  header [TEXT]        a further file header here (the player skips it)\n"
+    "Fields are separated by blanks; a field in double quotes may hold blanks, and inside\n"
+    "it \\\" is a quote, \\\\ a backslash and \\xHH one raw byte (CP866 in names and texts).\n"
+    "FILE is relative to the manifest's folder and ends in .bas (BASIC source), .png (a\n"
+    "picture; mode is the video mode entry, default 1, x in 8-pixel columns and y in pixel\n"
+    "rows, default 0; dither when the colours must be reduced), .txt (a map: one line per\n"
+    "row of 80 cells) or .bin (the block's unpacked bytes as they are). NAME is at most 21\n"
+    "CP866 characters; compress=C is the block's compress mode (default 1, packed).\n"
+    "\n"
+    "Problems are reported as FILE:LINE:COLUMN: error: TEXT.\n"
+    "Exit status: 0 built, 1 a problem in the task set or the output, 2 bad usage.\n";
+
+// The manifest an operand names (a folder's taskset.txt, or any .txt file), or "" when it
+// is a BASIC source.
+std::string manifestOf(const std::string& operand) {
+    std::error_code error;
+    if (fs::is_directory(operand, error)) return (fs::path(operand) / kManifestName).string();
+    if (fs::path(operand).extension() == ".txt") return operand;
+    return {};
 }
 
-bool readText(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    if (!in || !(s << in.rdbuf())) return false;
-    text = s.str();
-    return true;
+TaskSetBuild build(const Arguments& a) {
+    const std::string manifest = a.operands.size() == 1 ? manifestOf(a.operands[0]) : "";
+    if (manifest.empty()) {
+        const auto d = a.options.find("description");
+        return buildScriptList(a.operands, d == a.options.end() ? "" : d->second);
+    }
+    if (a.options.contains("description"))
+        throw UsageError("--description is for script lists; a manifest has its description entry");
+    return buildFromManifest(manifest);
+}
+
+void run(int argc, char** argv) {
+    const Arguments a = parseArguments(argc, argv, {"description"});
+    if (a.help) {
+        std::fputs(kUsage, stdout);
+        return;
+    }
+    if (a.output.empty()) throw UsageError("no output file (-o OUT.zev)");
+    if (a.operands.empty()) throw UsageError("no task-set folder or source files");
+    const TaskSetBuild result = build(a);
+    for (const Diagnostic& d : result.diagnostics)
+        std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
+    if (!result.ok()) throw std::runtime_error(a.output + " not written");
+    writeWholeFile(a.output, result.container);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string output, description;
-    std::vector<std::string> sources;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "-o" && i + 1 < argc) {
-            output = argv[++i];
-        } else if (arg.rfind("--description=", 0) == 0) {
-            description = arg.substr(std::strlen("--description="));
-        } else if (!arg.empty() && arg[0] == '-') {
-            return usageError("unknown option " + arg);
-        } else {
-            sources.push_back(arg);
-        }
-    }
-    if (output.empty()) return usageError("no output file (-o OUT.zev)");
-    if (sources.empty()) return usageError("no source files");
-
-    zev::authoring::ContainerWriter writer(description);
-    for (const std::string& path : sources) {
-        std::string text;
-        if (!readText(path, text)) {
-            std::fprintf(stderr, "zevc: %s: cannot read the file\n", path.c_str());
-            return 1;
-        }
-        try {
-            writer.addScript(std::filesystem::path(path).stem().string(), text);
-        } catch (const zev::authoring::ScriptCompileError& e) {
-            std::fprintf(stderr, "%s:%zu:%zu: error: %s\n", path.c_str(), e.line(), e.column(),
-                         e.message().c_str());
-            return 1;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "zevc: %s: %s\n", path.c_str(), e.what());
-            return 1;
-        }
-    }
-    try {
-        writer.writeFile(output);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "zevc: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return runTool("zevc", [&] { run(argc, argv); });
 }

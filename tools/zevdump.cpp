@@ -64,7 +64,7 @@ std::string byteShown(char c) {
 }
 
 std::string blockShown(size_t index, const ParsedBlock& b) {
-    return "#" + std::to_string(index) + " " + manifestField(b.name);
+    return "#" + std::to_string(index) + " " + quoteManifestField(b.name);
 }
 
 const char* typeWord(char type) {
@@ -98,7 +98,7 @@ std::string blockContents(const ParsedBlock& b, std::string& problem) {
 
 std::string headerLine(std::span<const uint8_t> file, size_t offset) {
     const std::string d = fileHeaderDescription(file, offset);
-    return d.empty() ? "" : " " + manifestField(d);
+    return d.empty() ? "" : " " + quoteManifestField(d);
 }
 
 // Lists the container on stdout and its problems on stderr; false when it has any.
@@ -124,7 +124,7 @@ bool listContainer(const std::string& path, const Bytes& file) {
         const std::string contents = blockContents(b, problem);
         if (!problem.empty()) problems.push_back(blockShown(i, b) + ": " + problem);
         std::printf("%4zu %7zu %-4s %-4s %s%9u %8d%s\n", i, b.offset, byteShown(b.type).c_str(),
-                    byteShown(b.mode).c_str(), padRight(manifestField(b.name), 23).c_str(),
+                    byteShown(b.mode).c_str(), padRight(quoteManifestField(b.name), 23).c_str(),
                     b.unpackedSize, b.totalSize, contents.empty() ? "" : ("  " + contents).c_str());
         end = b.offset + b.totalSize;
     }
@@ -176,14 +176,14 @@ Chosen chooseBlock(const std::string& path, const ParsedContainer& c, const std:
         if (!found) {
             found = Chosen{i, &b};
         } else if (found->block->type != b.type) {
-            throw UsageError(path + ": " + manifestField(name) + " names blocks #" +
+            throw UsageError(path + ": " + quoteManifestField(name) + " names blocks #" +
                              std::to_string(found->index) + " and #" + std::to_string(i) +
                              " of different types; give --type or #N");
         }
     }
     if (!found)
         throw std::runtime_error(path + ": no " + (type ? typeWord(type) : "block") + " named " +
-                                 manifestField(name));
+                                 quoteManifestField(name));
     return *found;
 }
 

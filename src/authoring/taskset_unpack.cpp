@@ -17,10 +17,6 @@ namespace {
 
 constexpr size_t kDescriptionAt = 16;
 
-bool isControl(uint8_t b) {
-    return b < 0x20 || b == 0x7F;
-}
-
 bool isCyrillic(uint8_t b) {
     return (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1);
 }
@@ -151,7 +147,7 @@ const char* entryKind(char type) {
 }
 
 std::string blockLabel(const ParsedBlock& b) {
-    return "block at offset " + std::to_string(b.offset) + " (" + manifestField(b.name) + ")";
+    return "block at offset " + std::to_string(b.offset) + " (" + quoteManifestField(b.name) + ")";
 }
 
 BlockFile blockFile(const ParsedBlock& b) {
@@ -171,7 +167,7 @@ BlockFile blockFile(const ParsedBlock& b) {
 
 std::string compressOption(char mode) {
     if (mode == '1') return "";
-    return " " + manifestField(std::string("compress=") + mode);
+    return " " + quoteManifestField(std::string("compress=") + mode);
 }
 
 // One manifest line (and its comment) for the block, and its file.
@@ -182,11 +178,11 @@ void addBlock(TaskSetFolder& folder, std::string& manifest, FileNames& names,
     file.name = names.take(b.name, f.extension);
     if (!f.rawReason.empty()) {
         manifest +=
-            "# " + manifestField(b.name) + ": kept as its unpacked bytes (" + f.rawReason + ")\n";
+            "# " + quoteManifestField(b.name) + ": kept as its unpacked bytes (" + f.rawReason + ")\n";
         ++folder.rawBlocks;
     }
-    manifest += std::string(entryKind(b.type)) + " " + manifestField(b.name) + " " +
-                manifestField(utf8ToCp866Replacing(file.name)) + f.options +
+    manifest += std::string(entryKind(b.type)) + " " + quoteManifestField(b.name) + " " +
+                quoteManifestField(file.name, FieldText::Path) + f.options +
                 compressOption(b.mode) + "\n";
     file.bytes = std::move(f.bytes);
     file.isPicture = f.extension == ".png";
@@ -203,38 +199,15 @@ std::string fileHeaderDescription(std::span<const uint8_t> file, size_t offset) 
     return d;
 }
 
-std::string manifestField(std::string_view cp866) {
-    const bool plain =
-        !cp866.empty() && cp866[0] != '#' &&
-        cp866.find_first_of(std::string_view(" \t\"\\", 4)) == std::string_view::npos &&
-        std::none_of(cp866.begin(), cp866.end(), [](char c) { return isControl(uint8_t(c)); });
-    if (plain) return cp866ToUtf8(cp866);
-    std::string out = "\"";
-    for (const char c : cp866) {
-        const auto b = static_cast<uint8_t>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (isControl(b)) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        } else {
-            appendUtf8(out, cp866ToUnicode(b));
-        }
-    }
-    return out + "\"";
-}
-
 TaskSetFolder taskSetFolder(std::span<const uint8_t> container, std::string_view source) {
     const ParsedContainer parsed = parseContainer(container);
     if (!parsed.error.empty()) throw ContainerError(parsed.error);
     TaskSetFolder folder;
     folder.files.push_back({std::string(kManifestName), {}, false, {}});
-    std::string manifest = "# Task set unpacked by zevdump from " + std::string(source) +
+    std::string manifest = "# Task set unpacked by zevdump from " + quoteManifestField(source, FieldText::Path) +
                            "\n# Build it with: zevc -o OUT.zev FOLDER\n";
     const std::string description = fileHeaderDescription(container, 0);
-    if (!description.empty()) manifest += "description " + manifestField(description) + "\n";
+    if (!description.empty()) manifest += "description " + quoteManifestField(description) + "\n";
     FileNames names;
     size_t nextHeader = 1;
     // Further FileHeaders stand between the blocks at their place in the file.
@@ -243,7 +216,7 @@ TaskSetFolder taskSetFolder(std::span<const uint8_t> container, std::string_view
              ++nextHeader) {
             const std::string text =
                 fileHeaderDescription(container, parsed.fileHeaders[nextHeader]);
-            manifest += text.empty() ? "header\n" : "header " + manifestField(text) + "\n";
+            manifest += text.empty() ? "header\n" : "header " + quoteManifestField(text) + "\n";
         }
     };
     for (const ParsedBlock& b : parsed.blocks) {

@@ -14,11 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/manifest.h"
 #include "authoring/png_reader.h"
 
 namespace zev::authoring {
-
-inline constexpr std::string_view kManifestName = "taskset.txt";
 
 struct FolderFile {
     std::string name;            // inside the folder, no separators
@@ -38,9 +37,5 @@ TaskSetFolder taskSetFolder(std::span<const uint8_t> container, std::string_view
 // The description of the FileHeader at the offset (CP866): up to its NUL, trailing spaces left
 // out.
 std::string fileHeaderDescription(std::span<const uint8_t> file, size_t offset);
-
-// A manifest field holding CP866 text: as it is when it has no blank, quote, backslash,
-// control byte or leading '#'; otherwise in double quotes with \", \\ and \xHH escapes.
-std::string manifestField(std::string_view cp866);
 
 }  // namespace zev::authoring

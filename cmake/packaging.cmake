@@ -1,0 +1,28 @@
+# Installation and the Debian package: the programs in bin/, the side files (and the demo)
+# in share/zevp/, where the player finds them with --data-dir=/usr/share/zevp.
+include(GNUInstallDirs)
+set(ZEVP_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/zevp)
+
+install(TARGETS zevp)
+install(TARGETS zevc)
+install(TARGETS zevfont)
+install(FILES ${CMAKE_BINARY_DIR}/font.lib DESTINATION ${ZEVP_DATA_DESTINATION})
+install(FILES ${CMAKE_BINARY_DIR}/star.lib DESTINATION ${ZEVP_DATA_DESTINATION})
+
+set(CPACK_PACKAGE_NAME zevp)
+set(CPACK_PACKAGE_VENDOR "zevp")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Player and authoring tools for BASIC task sets")
+set(CPACK_PACKAGE_DESCRIPTION [[
+zevp plays task sets: lessons and tests whose tasks are scripts in a small
+BASIC dialect, packed with pictures and maps into one container file, on a
+virtual DOS PC with VGA, PC speaker, keyboard and mouse. zevc builds task sets
+from a folder of BASIC sources, PNG pictures and text maps; zevfont builds the
+player's font library.]])
+set(CPACK_PACKAGE_CONTACT "zevp maintainers <zevp@localhost>")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+# The shared libraries the programs link (SDL2, libpng, zlib, the C++ runtime) decide the
+# dependencies, with the versions dpkg-shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)

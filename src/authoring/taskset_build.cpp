@@ -1,0 +1,239 @@
+#include "authoring/taskset_build.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "authoring/container_writer.h"
+#include "authoring/map_builder.h"
+#include "authoring/picture_builder.h"
+#include "authoring/png_reader.h"
+#include "authoring/script_compiler.h"
+#include "platform/cp866.h"
+
+namespace zev::authoring {
+namespace {
+
+// A problem that ends the making of one block.
+struct BlockError {
+    Diagnostic diagnostic;
+};
+
+[[noreturn]] void fail(const Place& where, const std::string& text) {
+    throw BlockError{{where, true, text}};
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The file's bytes; false with the system's reason when it cannot be read.
+bool readBytes(const std::string& path, std::string& bytes, std::string& reason) {
+    errno = 0;
+    const std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    bytes.clear();
+    char buffer[65536];
+    size_t n = 0;
+    while (f && (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) bytes.append(buffer, n);
+    if (f && !std::ferror(f.get())) return true;
+    reason = std::strerror(errno != 0 ? errno : EIO);
+    return false;
+}
+
+std::string readOrFail(const std::string& path, const Place& where) {
+    std::string bytes, reason;
+    if (!readBytes(path, bytes, reason))
+        fail(where, "cannot read " + (where.file == path ? "the file" : path) + ": " + reason);
+    return bytes;
+}
+
+std::vector<uint8_t> asBytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+// MapError's text without the "line L, column C: " in front, which the place now carries.
+std::string mapProblem(const MapError& e) {
+    const std::string prefix =
+        "line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": ";
+    const std::string what = e.what();
+    return what.starts_with(prefix) ? what.substr(prefix.size()) : what;
+}
+
+std::vector<uint8_t> compiled(const std::string& path, const Place& file, CheckedBlock& block) {
+    block.sourcePath = path;
+    block.sourceUtf8 = readOrFail(path, file);
+    try {
+        return compileScript(block.sourceUtf8).bytes;
+    } catch (const ScriptCompileError& e) {
+        fail({path, e.line(), e.column()}, e.message());
+    }
+}
+
+std::vector<uint8_t> picture(const std::string& path, const ManifestEntry& e, const Place& file,
+                             const Place& entry) {
+    readOrFail(path, file);  // a missing picture is reported as every other missing file
+    RgbImage image;
+    try {
+        image = readPng(path);
+    } catch (const PngError& err) {
+        fail(file, err.what());
+    }
+    try {
+        return buildPicture(image, e.picture);
+    } catch (const PictureError& err) {
+        fail(entry, path + ": " + err.what());
+    }
+}
+
+std::vector<uint8_t> map(const std::string& path, const Place& file) {
+    const std::string text = readOrFail(path, file);
+    try {
+        return buildMap(text);
+    } catch (const MapError& e) {
+        fail({path, e.line, e.column}, mapProblem(e));
+    }
+}
+
+char blockType(EntryKind kind) {
+    return kind == EntryKind::Picture ? 'A' : kind == EntryKind::Map ? 'B' : 'C';
+}
+
+// The block's bytes as the writer stored them, and the block as the checks see it.
+void addToWriter(ContainerWriter& writer, CheckedBlock& block, std::string_view nameUtf8,
+                 const Place& where) {
+    BlockOptions options;
+    options.mode = block.mode;
+    try {
+        writer.addBlock(block.type, nameUtf8, block.unpacked, options);
+    } catch (const ContainerError& e) {
+        fail(where, e.what());
+    }
+    const ParsedContainer parsed = parseContainer(writer.bytes());
+    const ParsedBlock& added = parsed.blocks.back();
+    block.name = added.name;
+    block.stored.assign(added.data.begin(), added.data.end());
+}
+
+CheckedBlock makeBlock(ContainerWriter& writer, const ManifestEntry& e,
+                       const std::string& manifestPath, const std::string& folder) {
+    const std::string path = (std::filesystem::path(folder) / e.file).string();
+    const Place entry{manifestPath, e.line, e.column};
+    const Place file{manifestPath, e.line, e.fileColumn};
+    CheckedBlock block;
+    block.type = blockType(e.kind);
+    block.entry = entry;
+    block.mode = e.compress;
+    switch (e.source) {
+        case SourceKind::Basic:
+            block.unpacked = compiled(path, file, block);
+            break;
+        case SourceKind::Png:
+            block.unpacked = picture(path, e, file, entry);
+            break;
+        case SourceKind::MapText:
+            block.unpacked = map(path, file);
+            break;
+        case SourceKind::Raw:
+            block.unpacked = asBytes(readOrFail(path, file));
+            break;
+    }
+    addToWriter(writer, block, cp866ToUtf8(e.name), entry);
+    return block;
+}
+
+bool hasError(const std::vector<Diagnostic>& diagnostics) {
+    return std::any_of(diagnostics.begin(), diagnostics.end(),
+                       [](const Diagnostic& d) { return d.error; });
+}
+
+// The checks over the blocks, and the container when nothing stops the build.
+TaskSetBuild finish(const ContainerWriter& writer, const std::vector<CheckedBlock>& blocks,
+                    std::vector<Diagnostic> diagnostics) {
+    TaskSetBuild build;
+    if (!hasError(diagnostics)) {
+        const std::vector<Diagnostic> checks = checkTaskSet(blocks);
+        diagnostics.insert(diagnostics.end(), checks.begin(), checks.end());
+    }
+    build.diagnostics = std::move(diagnostics);
+    if (!hasError(build.diagnostics)) build.container = writer.bytes();
+    return build;
+}
+
+std::string descriptionOf(const Manifest& manifest) {
+    for (const ManifestEntry& e : manifest.entries)
+        if (e.kind == EntryKind::Description) return cp866ToUtf8(e.name);
+    return {};
+}
+
+}  // namespace
+
+bool TaskSetBuild::ok() const {
+    return !hasError(diagnostics);
+}
+
+TaskSetBuild buildTaskSet(const Manifest& manifest, const std::string& manifestPath,
+                          const std::string& folder) {
+    std::vector<Diagnostic> diagnostics;
+    ContainerWriter writer(descriptionOf(manifest));
+    std::vector<CheckedBlock> blocks;
+    auto problem = manifest.problems.begin();
+    for (const ManifestEntry& e : manifest.entries) {
+        // The manifest's own problems in line order among those of the blocks.
+        for (; problem != manifest.problems.end() && problem->where.line < e.line; ++problem)
+            diagnostics.push_back(*problem);
+        if (e.kind == EntryKind::Description) continue;
+        try {
+            if (e.kind == EntryKind::Header) {
+                writer.addFileHeader(cp866ToUtf8(e.name));
+            } else {
+                blocks.push_back(makeBlock(writer, e, manifestPath, folder));
+            }
+        } catch (const BlockError& err) {
+            diagnostics.push_back(err.diagnostic);
+        }
+    }
+    diagnostics.insert(diagnostics.end(), problem, manifest.problems.end());
+    return finish(writer, blocks, std::move(diagnostics));
+}
+
+TaskSetBuild buildFromManifest(const std::string& manifestPath) {
+    std::string text, reason;
+    if (!readBytes(manifestPath, text, reason)) {
+        TaskSetBuild build;
+        build.diagnostics.push_back({{manifestPath}, true, "cannot read the manifest: " + reason});
+        return build;
+    }
+    const std::string folder = std::filesystem::path(manifestPath).parent_path().string();
+    return buildTaskSet(parseManifest(text, manifestPath), manifestPath, folder);
+}
+
+TaskSetBuild buildScriptList(const std::vector<std::string>& sources,
+                             std::string_view descriptionUtf8) {
+    std::unique_ptr<ContainerWriter> writer;
+    try {
+        writer = std::make_unique<ContainerWriter>(descriptionUtf8);
+    } catch (const ContainerError& e) {
+        TaskSetBuild build;
+        build.diagnostics.push_back({{"--description"}, true, e.what()});
+        return build;
+    }
+    std::vector<Diagnostic> diagnostics;
+    std::vector<CheckedBlock> blocks;
+    for (const std::string& path : sources) {
+        CheckedBlock block;
+        block.entry = {path};
+        try {
+            block.unpacked = compiled(path, block.entry, block);
+            addToWriter(*writer, block, std::filesystem::path(path).stem().string(), block.entry);
+            blocks.push_back(std::move(block));
+        } catch (const BlockError& err) {
+            diagnostics.push_back(err.diagnostic);
+        }
+    }
+    return finish(*writer, blocks, std::move(diagnostics));
+}
+
+}  // namespace zev::authoring

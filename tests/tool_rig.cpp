@@ -1,0 +1,55 @@
+#include "tool_rig.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace zev::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The captured output, removed so that it is no leftover of the run.
+std::string takeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    fs::remove(path);
+    return text;
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+    char name[] = "/tmp/zev-tool-XXXXXX";
+    path = mkdtemp(name);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+ToolRun runIn(const fs::path& folder, const std::string& program,
+              const std::vector<std::string>& args) {
+    const fs::path out = folder.parent_path() / (folder.filename().string() + ".out");
+    const fs::path err = folder.parent_path() / (folder.filename().string() + ".err");
+    std::string command = "cd " + shellQuoted(folder) + " && " + shellQuoted(program);
+    for (const std::string& a : args) command += " " + shellQuoted(a);
+    command += " >" + shellQuoted(out) + " 2>" + shellQuoted(err);
+    const int raw = std::system(command.c_str());
+    ToolRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = takeFile(out);
+    run.err = takeFile(err);
+    return run;
+}
+
+}  // namespace zev::test
