@@ -2,7 +2,6 @@
 // source, pictures as the player's screen shows them, damaged containers, and task-set
 // folders whose file names stay inside the folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +14,11 @@
 #include "authoring/map_builder.h"
 #include "authoring/picture_builder.h"
 #include "authoring/png_reader.h"
+#include "authoring/taskset_unpack.h"
 #include "e2e_case.h"
-#include "machine_rig.h"
 #include "platform/png.h"
 #include "player_rig.h"
+#include "tool_rig.h"
 
 namespace zev {
 namespace {
@@ -41,17 +41,6 @@ void spill(const fs::path& path, const Bytes& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
 // Everything in a folder, as paths relative to it.
 std::vector<std::string> listing(const fs::path& dir) {
     std::vector<std::string> names;
@@ -63,25 +52,12 @@ std::vector<std::string> listing(const fs::path& dir) {
 
 class Zevdump : public ::testing::Test {
   protected:
-    test::TempDir dir;
+    test::TempFolder dir;
 
     fs::path file(const std::string& name) const { return dir.path / name; }
-
-    // Runs a tool in the folder with the arguments, each given to it as it is.
-    ToolRun runTool(const char* binary, const std::vector<std::string>& args) {
-        std::string command = "cd " + shellQuoted(dir.path.string()) + " && " + binary;
-        for (const std::string& a : args) command += " " + shellQuoted(a);
-        command += " >.out 2>.err";
-        const int raw = std::system(command.c_str());
-        ToolRun r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = text(slurp(file(".out")));
-        r.err = text(slurp(file(".err")));
-        fs::remove(file(".out"));
-        fs::remove(file(".err"));
-        return r;
+    test::ToolRun run(const std::vector<std::string>& args) {
+        return test::runIn(dir.path, ZEVDUMP_BINARY, args);
     }
-    ToolRun run(const std::vector<std::string>& args) { return runTool(ZEVDUMP_BINARY, args); }
 
     void container(const ContainerWriter& w, const std::string& name = "t.zev") {
         spill(file(name), w.bytes());
@@ -96,6 +72,16 @@ RgbImage stripes(uint32_t width, uint32_t height, uint32_t colours) {
             im.rgb.insert(im.rgb.end(),
                           {uint8_t(k * 37 % 256), uint8_t(255 - k * 11), uint8_t(k * 4)});
         }
+    return im;
+}
+
+// A gradient with far more colours than the mode has, so the palette is chosen and dithered.
+RgbImage gradient(uint32_t width, uint32_t height) {
+    RgbImage im{width, height, {}};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            im.rgb.insert(im.rgb.end(), {uint8_t(x * 255 / width), uint8_t(y * 255 / height),
+                                         uint8_t((x + y) % 256)});
     return im;
 }
 
@@ -127,7 +113,7 @@ TEST_F(Zevdump, ListsEveryBlockWithItsHeaderFields) {
     w.addBlock('B', "grid", buildMap("A B\n"));
     w.addRawBlock(rawBlock('2', 'C', "a b\x01", {4, 0, 0, 0}, 4));
     container(w);
-    const ToolRun r = run({"t.zev"});
+    const test::ToolRun r = run({"t.zev"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const size_t total = w.bytes().size();
@@ -165,11 +151,11 @@ TEST_F(Zevdump, ExtractsABlockUnpackedOrAsStored) {
     EXPECT_EQ(slurp(file("s.bin")), compileScript("end\n").bytes);
 
     // A name that stands for blocks of two types needs --type or #N; nothing is written.
-    const ToolRun both = run({"t.zev", "--extract=m", "-o", "x.bin"});
+    const test::ToolRun both = run({"t.zev", "--extract=m", "-o", "x.bin"});
     EXPECT_EQ(both.status, 2);
     EXPECT_NE(both.err.find("#0 and #1 of different types"), std::string::npos) << both.err;
     EXPECT_FALSE(fs::exists(file("x.bin")));
-    const ToolRun missing = run({"t.zev", "--extract=nope", "-o", "x.bin"});
+    const test::ToolRun missing = run({"t.zev", "--extract=nope", "-o", "x.bin"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "zevdump: t.zev: no block named nope\n");
     EXPECT_EQ(run({"t.zev", "--source=#0"}).err,
@@ -182,12 +168,12 @@ TEST_F(Zevdump, GivesScriptSourceBackWithPlaceholdersForDanglingTexts) {
     w.addRawBlock(rawBlock('1', 'C', "foreign", packStream(danglingComment()),
                            uint32_t(danglingComment().size())));
     container(w);
-    const ToolRun ours = run({"t.zev", "--source=main"});
+    const test::ToolRun ours = run({"t.zev", "--source=main"});
     EXPECT_EQ(ours.status, 0);
     EXPECT_EQ(ours.out, "print \"Привет\" ' a comment\nend\n");
     EXPECT_EQ(ours.err, "");
 
-    const ToolRun foreign = run({"t.zev", "--source=foreign", "-o", "f.bas"});
+    const test::ToolRun foreign = run({"t.zev", "--source=foreign", "-o", "f.bas"});
     EXPECT_EQ(foreign.status, 0) << foreign.err;
     EXPECT_EQ(text(slurp(file("f.bas"))),
               "print \"Hello\"'\u27e6bad comment: offset 0x0130 outside the pool\u27e7\n");
@@ -233,7 +219,7 @@ TEST_P(DamagedContainer, IsReportedWithStatusOne) {
     spill(file("t.zev"), c.container);
     std::vector<std::string> args = {"t.zev"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const ToolRun r = run(args);
+    const test::ToolRun r = run(args);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(c.error + "\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
@@ -288,7 +274,7 @@ TEST_F(Zevdump, ABadPictureHeaderIsNamed) {
     unchecked.checkContent = false;
     w.addBlock('A', "p", picture, unchecked);
     container(w);
-    const ToolRun r = run({"t.zev", "--png=p", "-o", "p.png"});
+    const test::ToolRun r = run({"t.zev", "--png=p", "-o", "p.png"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zevdump: t.zev: #0 p: mode index 7 is not an entry 0 to 4\n");
     EXPECT_FALSE(fs::exists(file("p.png")));
@@ -310,7 +296,7 @@ TEST_F(Zevdump, BlockNamesNeverLeaveTheFolder) {
     for (const std::string& n : names)
         w.addRawBlock(rawBlock('1', 'B', n, packStream(buildMap("A\n")), 81));
     container(w);
-    const ToolRun r = run({"t.zev", "--unpack=out"});
+    const test::ToolRun r = run({"t.zev", "--unpack=out"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(
         listing(dir.path),
@@ -337,7 +323,7 @@ TEST_F(Zevdump, AFolderIsReplacedOnlyWhenAskedAndOnlyATaskSet) {
     fs::create_directory(file("out"));
     EXPECT_EQ(run({"t.zev", "--unpack=out"}).status, 0) << "an empty folder is used";
     spill(file("out/mine.txt"), {'x'});
-    const ToolRun kept = run({"t.zev", "--unpack=out"});
+    const test::ToolRun kept = run({"t.zev", "--unpack=out"});
     EXPECT_EQ(kept.status, 1);
     EXPECT_EQ(kept.err,
               "zevdump: out: the folder is not empty (--force replaces a task-set "
@@ -347,7 +333,7 @@ TEST_F(Zevdump, AFolderIsReplacedOnlyWhenAskedAndOnlyATaskSet) {
 
     fs::create_directory(file("home"));
     spill(file("home/notes.txt"), {'x'});
-    const ToolRun refused = run({"t.zev", "--unpack=home/", "--force"});
+    const test::ToolRun refused = run({"t.zev", "--unpack=home/", "--force"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err,
               "zevdump: home: the folder holds no taskset.txt; it is not replaced "
@@ -364,14 +350,85 @@ TEST_F(Zevdump, BadUsageIsStatusTwo) {
                                                  {"t.zev", "--source=a", "--map=b"},
                                                  {"t.zev", "--bogus"},
                                                  {"t.zev", "--extract=a", "--type=D", "-o", "x"}}) {
-        const ToolRun r = run(args);
+        const test::ToolRun r = run(args);
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find("(see zevdump --help)"), std::string::npos) << r.err;
     }
-    const ToolRun help = run({"--help"});
+    const test::ToolRun help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--unpack=DIR"), std::string::npos);
     EXPECT_EQ(run({"missing.zev"}).err, "zevdump: missing.zev: cannot open the file\n");
+}
+
+// A container with everything a folder has to carry: scripts with comments and literals,
+// pictures of all three modes, maps, further file headers, odd names, and blocks that only
+// come back as bytes.
+ContainerWriter roundTripSet() {
+    ContainerWriter w("Round trip: урок");
+    w.addScript("main", "print \"Привет\" ' greet\nchain \"next\" ' go on\n");
+    w.addScript("next", "print \"a\" : print \"a\" ' twice\nend\n");
+    w.addPicture("p0", stripes(64, 40, 5), {.mode = 0, .x = 3, .y = 10});
+    w.addPicture("p1", gradient(320, 96), {.mode = 1, .x = 20, .y = 100, .dither = true});
+    w.addPicture("p2", gradient(100, 50), {.mode = 2, .x = 7, .y = 9});
+    w.addFileHeader("part two");
+    w.addBlock('B', "grid", buildMap("A  B\n\n   Ж\n"));
+    BlockOptions stored;
+    stored.mode = '2';
+    w.addBlock('B', "stored", buildMap("CC\n"), stored);
+    w.addFileHeader();
+    w.addScript("dup", "end\n");
+    w.addBlock('B', "dup", buildMap("D\n"));
+    w.addScript("../up", "end ' up\n");
+    w.addScript("a b\x01\u00A0", "end\n");
+    // Only as bytes: reduced palettes (p1, p2), a foreign comment offset, a pool without
+    // shared texts, a palette entry that no pixel uses.
+    w.addRawBlock(rawBlock('1', 'C', "foreign", packStream(danglingComment()),
+                           uint32_t(danglingComment().size())));
+    w.addScript("unshared", "print \"a\" : print \"a\"\n", {}, {.shareEqualTexts = false});
+    Bytes spare = buildPicture(stripes(16, 8, 2), {.mode = 1});
+    spare[9 + 3 * 200] = 63;
+    w.addBlock('A', "spare", spare);
+    return w;
+}
+
+TEST_F(Zevdump, AFolderBuildsBackToBlocksThatUnpackTheSame) {
+    const ContainerWriter w = roundTripSet();
+    container(w);
+    const test::ToolRun unpacked = run({"t.zev", "--unpack=out"});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    EXPECT_EQ(unpacked.err, "zevdump: t.zev: 5 blocks kept as .bin (see taskset.txt)\n");
+    const test::ToolRun built = test::runIn(dir.path, ZEVC_BINARY, {"-o", "back.zev", "out"});
+    ASSERT_EQ(built.status, 0) << built.err << text(slurp(file("out/taskset.txt")));
+
+    const Bytes back = slurp(file("back.zev"));
+    const ParsedContainer a = parseContainer(w.bytes()), b = parseContainer(back);
+    ASSERT_EQ(b.error, "");
+    ASSERT_EQ(a.blocks.size(), b.blocks.size());
+    ASSERT_EQ(a.fileHeaders.size(), b.fileHeaders.size());
+    for (size_t i = 0; i < a.fileHeaders.size(); ++i)
+        EXPECT_EQ(fileHeaderDescription(w.bytes(), a.fileHeaders[i]),
+                  fileHeaderDescription(back, b.fileHeaders[i]));
+    for (size_t i = 0; i < a.blocks.size(); ++i) {
+        SCOPED_TRACE("block " + std::to_string(i) + " " + a.blocks[i].name);
+        EXPECT_EQ(a.blocks[i].type, b.blocks[i].type);
+        EXPECT_EQ(a.blocks[i].name, b.blocks[i].name);
+        EXPECT_EQ(a.blocks[i].mode, b.blocks[i].mode);
+        EXPECT_EQ(unpackBlock(a.blocks[i]), unpackBlock(b.blocks[i]));
+        // Between the blocks the file headers stand where they stood.
+        const auto before = [](const ParsedContainer& c, size_t k) {
+            return std::count_if(c.fileHeaders.begin(), c.fileHeaders.end(),
+                                 [&](size_t h) { return h < c.blocks[k].offset; });
+        };
+        EXPECT_EQ(before(a, i), before(b, i));
+    }
+    // The readable forms are what was written.
+    EXPECT_EQ(text(slurp(file("out/main.bas"))),
+              "print \"Привет\" ' greet\nchain \"next\" ' go on\n");
+    EXPECT_EQ(text(slurp(file("out/grid.txt"))), "A  B\n\n   Ж\n");
+    EXPECT_TRUE(fs::exists(file("out/p0.png")));
+    // A reduced palette is chosen in another order than the colours of its PNG would be.
+    EXPECT_TRUE(fs::exists(file("out/p1.bin")));
+    EXPECT_TRUE(fs::exists(file("out/foreign.bin")));
 }
 
 struct PictureCase {
@@ -390,16 +447,6 @@ Bytes herculesPicture(uint16_t x, uint16_t y, uint16_t width, uint16_t rows) {
     return b;
 }
 
-// A gradient with far more colours than the mode has, so the palette is chosen and dithered.
-RgbImage gradient(uint32_t width, uint32_t height) {
-    RgbImage im{width, height, {}};
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-            im.rgb.insert(im.rgb.end(), {uint8_t(x * 255 / width), uint8_t(y * 255 / height),
-                                         uint8_t((x + y) % 256)});
-    return im;
-}
-
 class PicturePng : public ::testing::TestWithParam<PictureCase> {};
 
 // The PNG is the picture's rectangle exactly as the player's screenshot shows it.
@@ -408,7 +455,7 @@ TEST_P(PicturePng, MatchesThePlayersScreenshot) {
     ContainerWriter w;
     w.addScript("main", "show \"p\"\n");
     w.addBlock('A', "p", c.picture);
-    test::TempDir dir;
+    test::TempFolder dir;
     spill(dir.path / "t.zev", w.bytes());
     test::RunSetup setup;
     setup.files["t.zev"] = w.bytes();
@@ -418,9 +465,7 @@ TEST_P(PicturePng, MatchesThePlayersScreenshot) {
     ASSERT_EQ(played.status, 0) << played.out;
     spill(dir.path / "shot.png",
           Bytes(played.kept.at("shot.png").begin(), played.kept.at("shot.png").end()));
-    const std::string command = "cd " + shellQuoted(dir.path.string()) + " && " + ZEVDUMP_BINARY +
-                                " t.zev --png=p -o p.png";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(test::runIn(dir.path, ZEVDUMP_BINARY, {"t.zev", "--png=p", "-o", "p.png"}).status, 0);
     const RgbImage shot = readPng((dir.path / "shot.png").string());
     const RgbImage png = readPng((dir.path / "p.png").string());
     ASSERT_GT(png.width, 0u);

@@ -74,8 +74,8 @@ struct BlockFile {
 };
 
 std::string firstIssue(const DecompiledScript& d) {
-    return std::to_string(d.issues.size()) + " places have no source form, the first at offset " +
-           std::to_string(d.issues.front().offset) + ": " + d.issues.front().message;
+    return "no source form at offset " + std::to_string(d.issues.front().offset) + ": " +
+           d.issues.front().message + (d.issues.size() > 1 ? ", and elsewhere" : "");
 }
 
 bool scriptForm(const std::vector<uint8_t>& unpacked, BlockFile& f) {
@@ -177,8 +177,8 @@ void addBlock(TaskSetFolder& folder, std::string& manifest, FileNames& names,
     FolderFile file;
     file.name = names.take(b.name, f.extension);
     if (!f.rawReason.empty()) {
-        manifest +=
-            "# " + quoteManifestField(b.name) + ": kept as its unpacked bytes (" + f.rawReason + ")\n";
+        manifest += "# " + quoteManifestField(b.name) + ": kept as its unpacked bytes (" +
+                    f.rawReason + ")\n";
         ++folder.rawBlocks;
     }
     manifest += std::string(entryKind(b.type)) + " " + quoteManifestField(b.name) + " " +
@@ -204,7 +204,8 @@ TaskSetFolder taskSetFolder(std::span<const uint8_t> container, std::string_view
     if (!parsed.error.empty()) throw ContainerError(parsed.error);
     TaskSetFolder folder;
     folder.files.push_back({std::string(kManifestName), {}, false, {}});
-    std::string manifest = "# Task set unpacked by zevdump from " + quoteManifestField(source, FieldText::Path) +
+    std::string manifest = "# Task set unpacked by zevdump from " +
+                           quoteManifestField(source, FieldText::Path) +
                            "\n# Build it with: zevc -o OUT.zev FOLDER\n";
     const std::string description = fileHeaderDescription(container, 0);
     if (!description.empty()) manifest += "description " + quoteManifestField(description) + "\n";
