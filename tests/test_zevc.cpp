@@ -13,6 +13,7 @@
 #include "authoring/map_builder.h"
 #include "authoring/picture_builder.h"
 #include "authoring/script_compiler.h"
+#include "authoring/taskset_build.h"
 #include "platform/cp866.h"
 #include "platform/png.h"
 #include "player_rig.h"
@@ -224,6 +225,34 @@ TEST_F(ZevcTest, AFolderWithEveryEntryKindBuildsItsBlocksInOrder) {
 
     EXPECT_EQ(zevc({"-o", "again.zev", "set/taskset.txt"}).status, 0);
     EXPECT_EQ(slurp(folder.path / "again.zev"), file) << "the manifest named directly";
+}
+
+TEST_F(ZevcTest, TheChecksSeeEveryBlockWithItsPlaceAndBytes) {
+    writeFile(set / "taskset.txt",
+              "description d\n\nscript intro intro.bas\n  map m m.txt compress=2\n");
+    const std::string manifest = (set / "taskset.txt").string();
+    const TaskSetBuild b = buildFromManifest(manifest);
+    ASSERT_TRUE(b.ok());
+    const ParsedContainer c = parseContainer(b.container);
+    ASSERT_EQ(b.blocks.size(), 2u);
+    ASSERT_EQ(c.blocks.size(), 2u);
+    const CheckedBlock& script = b.blocks[0];
+    EXPECT_EQ(script.entry.file, manifest);
+    EXPECT_EQ(script.entry.line, 3u);
+    EXPECT_EQ(script.entry.column, 1u);
+    EXPECT_EQ(script.sourcePath, (set / "intro.bas").string());
+    EXPECT_EQ(script.sourceUtf8, kIntro);
+    EXPECT_EQ(script.unpacked, compileScript(kIntro).bytes);
+    const CheckedBlock& map = b.blocks[1];
+    EXPECT_EQ(map.type, 'B');
+    EXPECT_EQ(map.mode, '2');
+    EXPECT_EQ(map.entry.line, 4u);
+    EXPECT_EQ(map.entry.column, 3u);
+    EXPECT_EQ(map.sourcePath, "") << "only scripts carry their source";
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(b.blocks[i].name, c.blocks[i].name);
+        EXPECT_EQ(b.blocks[i].stored, Bytes(c.blocks[i].data.begin(), c.blocks[i].data.end()));
+    }
 }
 
 TEST_F(ZevcTest, TheBuiltTaskSetPlaysUnderThePlayer) {

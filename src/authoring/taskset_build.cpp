@@ -150,7 +150,7 @@ bool hasError(const std::vector<Diagnostic>& diagnostics) {
 }
 
 // The checks over the blocks, and the container when nothing stops the build.
-TaskSetBuild finish(const ContainerWriter& writer, const std::vector<CheckedBlock>& blocks,
+TaskSetBuild finish(const ContainerWriter& writer, std::vector<CheckedBlock> blocks,
                     std::vector<Diagnostic> diagnostics) {
     TaskSetBuild build;
     if (!hasError(diagnostics)) {
@@ -158,6 +158,7 @@ TaskSetBuild finish(const ContainerWriter& writer, const std::vector<CheckedBloc
         diagnostics.insert(diagnostics.end(), checks.begin(), checks.end());
     }
     build.diagnostics = std::move(diagnostics);
+    build.blocks = std::move(blocks);
     if (!hasError(build.diagnostics)) build.container = writer.bytes();
     return build;
 }
@@ -196,7 +197,7 @@ TaskSetBuild buildTaskSet(const Manifest& manifest, const std::string& manifestP
         }
     }
     diagnostics.insert(diagnostics.end(), problem, manifest.problems.end());
-    return finish(writer, blocks, std::move(diagnostics));
+    return finish(writer, std::move(blocks), std::move(diagnostics));
 }
 
 TaskSetBuild buildFromManifest(const std::string& manifestPath) {
@@ -233,7 +234,7 @@ TaskSetBuild buildScriptList(const std::vector<std::string>& sources,
             diagnostics.push_back(err.diagnostic);
         }
     }
-    return finish(*writer, blocks, std::move(diagnostics));
+    return finish(*writer, std::move(blocks), std::move(diagnostics));
 }
 
 }  // namespace zev::authoring

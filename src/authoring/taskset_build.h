@@ -17,6 +17,7 @@ namespace zev::authoring {
 struct TaskSetBuild {
     std::vector<uint8_t> container;       // the whole file; empty when there is an error
     std::vector<Diagnostic> diagnostics;  // errors and warnings, in container order
+    std::vector<CheckedBlock> blocks;     // every block that could be made, as the checks saw it
     bool ok() const;
 };
 
