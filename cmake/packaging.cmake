@@ -5,6 +5,7 @@ set(ZEVP_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/zevp)
 
 install(TARGETS zevp)
 install(TARGETS zevc)
+install(TARGETS zevdump)
 install(TARGETS zevfont)
 install(FILES ${CMAKE_BINARY_DIR}/font.lib DESTINATION ${ZEVP_DATA_DESTINATION})
 install(FILES ${CMAKE_BINARY_DIR}/star.lib DESTINATION ${ZEVP_DATA_DESTINATION})
