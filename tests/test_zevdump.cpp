@@ -380,8 +380,8 @@ ContainerWriter roundTripSet() {
     w.addBlock('B', "dup", buildMap("D\n"));
     w.addScript("../up", "end ' up\n");
     w.addScript("a b\x01\u00A0", "end\n");
-    // Only as bytes: reduced palettes (p1, p2), a foreign comment offset, a pool without
-    // shared texts, a palette entry that no pixel uses.
+    // Only as bytes: a foreign comment offset, a pool without shared texts, a palette entry
+    // that no pixel uses.
     w.addRawBlock(rawBlock('1', 'C', "foreign", packStream(danglingComment()),
                            uint32_t(danglingComment().size())));
     w.addScript("unshared", "print \"a\" : print \"a\"\n", {}, {.shareEqualTexts = false});
@@ -396,7 +396,7 @@ TEST_F(Zevdump, AFolderBuildsBackToBlocksThatUnpackTheSame) {
     container(w);
     const test::ToolRun unpacked = run({"t.zev", "--unpack=out"});
     ASSERT_EQ(unpacked.status, 0) << unpacked.err;
-    EXPECT_EQ(unpacked.err, "zevdump: t.zev: 5 blocks kept as .bin (see taskset.txt)\n");
+    EXPECT_EQ(unpacked.err, "zevdump: t.zev: 3 blocks kept as .bin (see taskset.txt)\n");
     const test::ToolRun built = test::runIn(dir.path, ZEVC_BINARY, {"-o", "back.zev", "out"});
     ASSERT_EQ(built.status, 0) << built.err << text(slurp(file("out/taskset.txt")));
 
@@ -426,8 +426,16 @@ TEST_F(Zevdump, AFolderBuildsBackToBlocksThatUnpackTheSame) {
               "print \"Привет\" ' greet\nchain \"next\" ' go on\n");
     EXPECT_EQ(text(slurp(file("out/grid.txt"))), "A  B\n\n   Ж\n");
     EXPECT_TRUE(fs::exists(file("out/p0.png")));
-    // A reduced palette is chosen in another order than the colours of its PNG would be.
-    EXPECT_TRUE(fs::exists(file("out/p1.bin")));
+    // A reduced palette is in another order than the colours of its PNG: it comes with a
+    // palette image that keeps the colour numbers.
+    const std::string manifest = text(slurp(file("out/taskset.txt")));
+    EXPECT_NE(manifest.find("picture p1 p1.png mode=1 x=20 y=100 palette=palette.png\n"),
+              std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find("picture p2 p2.png mode=2 x=7 y=9 palette=palette-2.png\n"),
+              std::string::npos)
+        << manifest;
+    EXPECT_TRUE(fs::exists(file("out/spare.bin")));
     EXPECT_TRUE(fs::exists(file("out/foreign.bin")));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "authoring/container_writer.h"
@@ -70,8 +71,26 @@ struct BlockFile {
     std::vector<uint8_t> bytes;
     RgbImage image;
     std::string options;  // picture placement for a .png
+    RgbImage palette;     // a .png whose colours must keep their numbers: one pixel each
     std::string rawReason;
 };
+
+// The picture's palette in colour-number order, as 8-bit colours, one pixel each.
+RgbImage ownPalette(const std::vector<uint8_t>& unpacked, uint8_t mode) {
+    constexpr size_t kPaletteAt = 9;
+    const bool planar = mode != 2;
+    RgbImage palette{planar ? 16u : 256u, 1, {}};
+    for (uint32_t k = 0; k < palette.width; ++k) {
+        const size_t entry = planar ? kAttributePalette[k] : k;
+        for (int c = 0; c < 3; ++c)
+            palette.rgb.push_back(dacToEightBit(unpacked.at(kPaletteAt + entry * 3 + c) & 63));
+    }
+    return palette;
+}
+
+std::span<const PaletteColour> coloursOf(const RgbImage& palette) {
+    return {reinterpret_cast<const PaletteColour*>(palette.rgb.data()), palette.width};
+}
 
 std::string firstIssue(const DecompiledScript& d) {
     return "no source form at offset " + std::to_string(d.issues.front().offset) + ": " +
@@ -104,7 +123,13 @@ bool pictureForm(const std::vector<uint8_t>& unpacked, BlockFile& f) {
         o.x = h.x;
         o.y = h.y;
         RgbImage image = pictureImage(unpacked);
-        if (h.mode <= 2 && buildPicture(image, o) == unpacked) {
+        if (h.mode > 2) throw PictureError("mode entry " + std::to_string(h.mode));
+        // The image's own colours first; where their numbering differs, the block's palette.
+        if (buildPicture(image, o) != unpacked) {
+            f.palette = ownPalette(unpacked, h.mode);
+            if (buildPicture(image, o, coloursOf(f.palette)) != unpacked) f.palette = {};
+        }
+        if (buildPicture(image, o) == unpacked || !f.palette.rgb.empty()) {
             f.image = std::move(image);
             f.extension = ".png";
             f.options = " mode=" + std::to_string(h.mode) + " x=" + std::to_string(h.x) +
@@ -170,10 +195,29 @@ std::string compressOption(char mode) {
     return " " + quoteManifestField(std::string("compress=") + mode);
 }
 
+// The palette image's file: one for each distinct palette, shared by the pictures using it.
+class PaletteFiles {
+  public:
+    std::string fileFor(const RgbImage& palette, TaskSetFolder& folder, FileNames& names) {
+        auto [at, added] = files_.try_emplace(std::string(palette.rgb.begin(), palette.rgb.end()));
+        if (!added) return at->second;
+        at->second = names.take("palette", ".png");
+        folder.files.push_back({at->second, {}, true, palette});
+        return at->second;
+    }
+
+  private:
+    std::map<std::string, std::string> files_;  // by the palette's bytes
+};
+
 // One manifest line (and its comment) for the block, and its file.
 void addBlock(TaskSetFolder& folder, std::string& manifest, FileNames& names,
-              const ParsedBlock& b) {
+              PaletteFiles& palettes, const ParsedBlock& b) {
     BlockFile f = blockFile(b);
+    if (!f.palette.rgb.empty())
+        f.options +=
+            " " + quoteManifestField("palette=" + palettes.fileFor(f.palette, folder, names),
+                                     FieldText::Path);
     FolderFile file;
     file.name = names.take(b.name, f.extension);
     if (!f.rawReason.empty()) {
@@ -210,6 +254,7 @@ TaskSetFolder taskSetFolder(std::span<const uint8_t> container, std::string_view
     const std::string description = fileHeaderDescription(container, 0);
     if (!description.empty()) manifest += "description " + quoteManifestField(description) + "\n";
     FileNames names;
+    PaletteFiles palettes;
     size_t nextHeader = 1;
     // Further FileHeaders stand between the blocks at their place in the file.
     const auto headersBefore = [&](size_t offset) {
@@ -222,7 +267,7 @@ TaskSetFolder taskSetFolder(std::span<const uint8_t> container, std::string_view
     };
     for (const ParsedBlock& b : parsed.blocks) {
         headersBefore(b.offset);
-        addBlock(folder, manifest, names, b);
+        addBlock(folder, manifest, names, palettes, b);
     }
     headersBefore(container.size());
     folder.files.front().bytes.assign(manifest.begin(), manifest.end());
