@@ -2,7 +2,10 @@
 # Installs the Debian 12 packages the build, the tests and the benchmarks need.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev liblz4-dev libpng-dev
-          zlib1g-dev console-setup-linux yabasic libsdl2-dev xvfb xdotool)
+          zlib1g-dev console-setup-linux yabasic libsdl2-dev xvfb xdotool
+          emscripten chromium)
+# The browser test's node and npm: Debian's, unless a node with its own npm is there.
+command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
