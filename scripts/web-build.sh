@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 
-jobs=$(( $(nproc 2>/dev/null || echo 2) < 4 ? $(nproc 2>/dev/null || echo 2) : 4 ))
+jobs=4  # the machine is shared
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs" --target side_files zevc
 
@@ -18,7 +18,11 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 system_cache=/usr/share/emscripten/cache
 if [ ! -w "$system_cache" ] && [ -z "${EM_CACHE:-}" ]; then
   export EM_CACHE="$PWD/build-web/em-cache"
-  [ -d "$EM_CACHE" ] || { mkdir -p build-web && cp -as "$system_cache" "$EM_CACHE"; }
+  if [ ! -d "$EM_CACHE" ]; then
+    mkdir -p build-web
+    cp -as "$system_cache" "$EM_CACHE"
+    rm -f "$EM_CACHE/cache.lock"  # a lock of our own, not a link to the system's
+  fi
 fi
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web -j "$jobs"

@@ -32,10 +32,23 @@
     statusLine.classList.toggle('problem', problem);
   }
 
+  // Console text is gathered and shown once a frame: one layout for a burst of output.
+  let unshown = '';
+  function showConsole() {
+    panel.append(unshown);
+    unshown = '';
+    panel.scrollTop = panel.scrollHeight;
+  }
+
   function appendConsole(text) {
     if (!text) return;
-    panel.append(text.replace(/\r/g, ''));
-    panel.scrollTop = panel.scrollHeight;
+    if (!unshown) requestAnimationFrame(showConsole);
+    unshown += text.replace(/\r/g, '');
+  }
+
+  function clearConsole() {
+    unshown = '';
+    panel.textContent = '';
   }
 
   // What the player calls (web_glue.js).
@@ -101,7 +114,7 @@
     player.FS.writeFile(path, set.bytes);
     last = set;
     restartButton.disabled = false;
-    panel.textContent = '';
+    clearConsole();
     decoder = new TextDecoder();
     setStatus(`Playing ${set.name}`);
     endRequested = false;
