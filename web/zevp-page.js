@@ -196,6 +196,14 @@
     canvas.style.height = `${Math.floor((width * BOX_H) / BOX_W)}px`;
   }
 
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(() => {});
+    }
+  }
+
   function wireUp() {
     new ResizeObserver(fitCanvas).observe(stage);
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
@@ -212,7 +220,11 @@
     });
     $('fullscreen').addEventListener('click', (e) => {
       e.currentTarget.blur();
-      if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+      toggleFullscreen();
+    });
+    // Alt+Enter, as in the window.
+    document.addEventListener('keydown', (e) => {
+      if (e.altKey && e.key === 'Enter' && !e.repeat) toggleFullscreen();
     });
     document.addEventListener('dragover', (e) => {
       e.preventDefault();

@@ -87,6 +87,7 @@ bool WebHost::takeKey(int type, const EmscriptenKeyboardEvent& e) {
     input.key = key;
     input.shiftFlags = shiftFlagsOf(modifiers);
     if (down) {
+        if (isAltEnter(key, modifiers)) return false;  // the page's full screen
         if (isCtrlBreak(key, modifiers)) input.kind = Input::Kind::Break;
         input.word = keyWordOfDomKeyDown({code, e.key, modifiers});
     }

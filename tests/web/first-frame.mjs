@@ -6,10 +6,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 
-const SITE = resolve(process.argv[2] || '../../build-web/site');
+const SITE = resolve(process.argv[2] || fileURLToPath(new URL('../../build-web/site', import.meta.url)));
 const RUNS = Number(process.argv[3] || 10);
 const DATA = new Set(['demo.zev']);
 

@@ -7,11 +7,12 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 
-const SITE = resolve(process.env.ZEVP_SITE || '../../build-web/site');
-const FIXTURES = resolve(process.env.ZEVP_FIXTURES || '../../build/web-fixtures');
+const SITE = resolve(process.env.ZEVP_SITE || fileURLToPath(new URL('../../build-web/site', import.meta.url)));
+const FIXTURES = resolve(process.env.ZEVP_FIXTURES || fileURLToPath(new URL('../../build/web-fixtures', import.meta.url)));
 const PATIENCE = 15000;
 
 function chromiumOnPath() {
