@@ -3,7 +3,9 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev liblz4-dev libpng-dev
           zlib1g-dev console-setup-linux yabasic libsdl2-dev libx11-dev xvfb xdotool dpkg-dev
-          file)
+          file emscripten chromium)
+# The browser test's node and npm: Debian's, unless a node with its own npm is there.
+command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -44,6 +44,18 @@ char letterOf(PcKey key) {
     return 0;
 }
 
+}  // namespace
+
+PcKey letterKey(char letter) {
+    for (const LetterRow& row : kLetterRows) {
+        if (const char* at = std::strchr(row.letters, letter); at && letter != 0)
+            return static_cast<PcKey>(row.firstScan + (at - row.letters));
+    }
+    return 0;
+}
+
+namespace {
+
 bool isDigitKey(PcKey key) {
     return key >= 0x02 && key <= 0x0B;
 }

@@ -18,6 +18,9 @@ inline constexpr uint8_t scanOf(PcKey key) {
     return static_cast<uint8_t>(key);
 }
 
+// The key of a letter a..z; 0 for any other character.
+PcKey letterKey(char letter);
+
 struct KeyModifiers {
     bool leftShift = false;
     bool rightShift = false;
