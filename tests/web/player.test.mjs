@@ -104,12 +104,13 @@ async function clickAt(page, x, y) {
 
 // Keys of a Russian layout, as such a keyboard sends them (the page sees the physical key
 // and the Cyrillic character).
-const RUSSIAN_KEYS = { Б: 'Comma', Е: 'KeyT', Л: 'KeyK', Ы: 'KeyS', Й: 'KeyQ' };
+const RUSSIAN_KEYS = { А: 'KeyF', Н: 'KeyY', Я: 'KeyZ', Б: 'Comma', Е: 'KeyT', Л: 'KeyK' };
 
 async function typeRussian(page, text) {
   const cdp = await page.context().newCDPSession(page);
   for (const ch of text) {
-    const key = { key: ch, code: RUSSIAN_KEYS[ch], text: ch, modifiers: 8 };  // with Shift
+    const upper = ch === ch.toUpperCase();
+    const key = { key: ch, code: RUSSIAN_KEYS[ch.toUpperCase()], text: ch, modifiers: upper ? 8 : 0 };
     await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...key });
     await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
   }
@@ -121,37 +122,39 @@ async function chooseFile(page, file) {
 }
 
 describe('the demo', () => {
-  test('plays at once, takes typed answers and keeps its last message', async () => {
+  test('plays at once, takes a typed name and a click on an object', async () => {
     const page = await open();
     await page.waitForSelector('html[data-first-frame]', { timeout: PATIENCE });
-    await waitForConsole(page, 'What is 6 * 7?');
+    await waitForConsole(page, 'What is your name?');
     // The text screen is drawn: some pixels of the first row are lit.
     await eventually(async () => {
       const lit = await page.evaluate(() => {
-      const c = document.getElementById('screen');
-      const d = c.getContext('2d').getImageData(0, 0, c.width, 16).data;
-      let n = 0;
-      for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] > 0) n++;
+        const c = document.getElementById('screen');
+        const d = c.getContext('2d').getImageData(0, 0, c.width, 16).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] > 0) n++;
         return { n, width: c.width, height: c.height };
       });
       assert.deepEqual([lit.width, lit.height], [640, 400]);
       assert.ok(lit.n > 50, `lit pixels in the first text row: ${lit.n}`);
     });
 
-    await page.keyboard.type('41');
+    await typeRussian(page, 'Аня');
     await page.keyboard.press('Enter');
-    await waitForConsole(page, 'Not quite, try again.');
-    await page.keyboard.type('42');
-    await page.keyboard.press('Enter');
-    await waitForConsole(page, 'Верно! Right!');
-    await page.keyboard.type('red');
-    await page.keyboard.press('Enter');
-    await typeRussian(page, 'БЕЛЫЙ');
-    await page.keyboard.press('Enter');
-    await page.keyboard.type('blue');
-    await page.keyboard.press('Enter');
-    await waitForConsole(page, 'ZEV Player: All done!');
-    assert.match(await consoleText(page), /right answers: ?3\nОтлично! Well done!/);
+    await waitForConsole(page, 'Hello, Аня!');
+    await page.keyboard.press('Space');
+    await waitForConsole(page, 'Click the circle.');
+    // The shapes picture: the red circle where its letters are on the map.
+    await eventually(async () => {
+      const [r, g, b] = await pixel(page, 70, 180);
+      assert.ok(r > 150 && g < 100 && b < 100, `the circle's pixel: ${[r, g, b]}`);
+    });
+    await clickAt(page, 51, 155);
+    await waitForConsole(page, 'Right, that is the circle!');
+    // Esc at the next question (a delay between them drops the keys it meets).
+    await waitForConsole(page, '2. Щёлкни по обеим красным фигурам');
+    await page.keyboard.press('Escape');
+    await waitForConsole(page, 'ZEV Player: Terminated by USER');
     await waitForStatus(page, /demo\.zev: the player has ended$/);
     assert.deepEqual(page.problems, []);
     await page.close();
@@ -159,12 +162,12 @@ describe('the demo', () => {
 
   test('Esc ends it and Restart plays it again', async () => {
     const page = await open();
-    await waitForConsole(page, 'What is 6 * 7?');
+    await waitForConsole(page, 'What is your name?');
     await page.keyboard.press('Escape');
     await waitForConsole(page, 'ZEV Player: Terminated by USER');
     await page.click('#restart');
     await waitForStatus(page, /^Playing demo\.zev$/);
-    await waitForConsole(page, 'What is 6 * 7?');
+    await waitForConsole(page, 'What is your name?');
     assert.doesNotMatch(await consoleText(page), /Terminated/);
     await page.close();
   });
@@ -173,7 +176,7 @@ describe('the demo', () => {
 describe('task sets from the file picker', () => {
   test('an object of the map is answered by clicking it', async () => {
     const page = await open();
-    await waitForConsole(page, 'What is 6 * 7?');
+    await waitForConsole(page, 'What is your name?');
     // A task set chosen while the demo plays replaces it.
     await chooseFile(page, join(FIXTURES, 'click.zev'));
     await waitForConsole(page, 'Click the red box');
@@ -183,7 +186,7 @@ describe('task sets from the file picker', () => {
     await page.keyboard.press('Enter');
     await waitForConsole(page, 'ZEV Player: All done!');
     assert.match(await consoleText(page), /^## MAP m\nClick the red box, then press Enter.\nClicked!\n/);
-    assert.doesNotMatch(await consoleText(page), /What is 6/);
+    assert.doesNotMatch(await consoleText(page), /What is your name/);
     await page.close();
   });
 
@@ -192,7 +195,7 @@ describe('task sets from the file picker', () => {
     const junk = join(dir, 'notes.zev');
     writeFileSync(junk, 'this is not a task set\n');
     const page = await open();
-    await waitForConsole(page, 'What is 6 * 7?');
+    await waitForConsole(page, 'What is your name?');
     await chooseFile(page, junk);
     await waitForConsole(page, 'ZEV Player: ERR 001: Bad file format');
     await waitForStatus(page, /notes\.zev: the player has ended \(exit status 1\)/);
@@ -227,7 +230,7 @@ describe('task sets named by the URL', () => {
 
   test('one of this site plays', async () => {
     const page = await open('?set=demo.zev');
-    await waitForConsole(page, 'What is 6 * 7?');
+    await waitForConsole(page, 'What is your name?');
     await page.close();
   });
 });
