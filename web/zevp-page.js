@@ -53,13 +53,13 @@
 
   // What the player calls (web_glue.js).
   const page = {
-    draw(rgba, width, height) {
+    draw(rgba, x, y, w, h, width, height) {
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
       }
       const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-      context.putImageData(new ImageData(pixels, width, height), 0, 0);
+      context.putImageData(new ImageData(pixels, w, h), x, y);
       const root = document.documentElement;
       if (!root.dataset.firstFrame) {
         const ms = performance.now().toFixed(1);

@@ -12,6 +12,16 @@ namespace zev {
 
 class Machine;
 
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    bool operator==(const PixelRect&) const = default;
+};
+
+// The smallest rectangle holding every pixel in which the frames differ; the whole of
+// `after` when their sizes differ.
+PixelRect changedRect(const Frame& before, const Frame& after);
+
 class HostScreen {
   public:
     // Renders the display and the overlays into view(); false when nothing changed since
@@ -21,6 +31,8 @@ class HostScreen {
     void invalidate() { stale_ = true; }
     bool stale() const { return stale_; }
     const Frame& view() const { return view_; }
+    // The part of view() that the last compose changed: all of it after a redraw was asked.
+    const PixelRect& lastChange() const { return lastChange_; }
 
   private:
     struct Overlay {
@@ -31,7 +43,8 @@ class HostScreen {
         bool operator==(const Overlay&) const = default;
     };
 
-    Frame frame_, view_;
+    Frame frame_, view_, previous_;
+    PixelRect lastChange_;
     Overlay overlay_;
     DisplayWatch watch_;
     bool stale_ = true;

@@ -10,8 +10,8 @@ extern "C" {
 void zevp_sleep(int ms);
 // Input arrived: a sleep that is running ends early.
 void zevp_wake();
-// Draws width x height RGBA pixels into the canvas.
-void zevp_draw(const uint8_t* rgba, int width, int height);
+// Draws w x h RGBA pixels at (x, y) into the canvas of width x height pixels.
+void zevp_draw(const uint8_t* rgba, int x, int y, int w, int h, int width, int height);
 // From the given time on the machine's clock (seconds) the speaker sounds at hz (0: silent).
 void zevp_tone(double seconds, double hz);
 // Console output of the player, UTF-8.

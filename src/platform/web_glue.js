@@ -1,5 +1,5 @@
 // The page's side of the browser host (web_host.cpp, web_glue.h). The page passes an object
-// as Module.zevpPage with draw(rgba, width, height), tone(seconds, hz), console(bytes) and
+// as Module.zevpPage with draw(rgba, x, y, w, h, width, height), tone(seconds, hz), console(bytes) and
 // endRequested(); nothing here evaluates anything.
 mergeInto(LibraryManager.library, {
   zevp_sleep: function (ms) {
@@ -22,8 +22,8 @@ mergeInto(LibraryManager.library, {
     // Later, once the event's own call into the player has returned.
     if (wake) setTimeout(wake, 0);
   },
-  zevp_draw: function (rgba, width, height) {
-    Module['zevpPage'].draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  zevp_draw: function (rgba, x, y, w, h, width, height) {
+    Module['zevpPage'].draw(HEAPU8.subarray(rgba, rgba + w * h * 4), x, y, w, h, width, height);
   },
   zevp_tone: function (seconds, hz) {
     Module['zevpPage'].tone(seconds, hz);

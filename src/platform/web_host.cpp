@@ -180,15 +180,21 @@ void WebHost::showFinal(Machine& machine) {
     if (screen_.compose(machine, machine.clock.realMicros())) draw();
 }
 
+// Only the part that changed goes to the canvas: a blinking cursor is one cell.
 void WebHost::draw() {
     const Frame& frame = screen_.view();
-    const size_t pixels = static_cast<size_t>(frame.width) * frame.height;
-    rgba_.resize(pixels * 4);
-    for (size_t i = 0; i < pixels; ++i) {
-        std::copy_n(&frame.rgb[i * 3], 3, &rgba_[i * 4]);
-        rgba_[i * 4 + 3] = 0xFF;
+    const PixelRect r = screen_.lastChange();
+    if (r.empty()) return;
+    rgba_.resize(static_cast<size_t>(r.w) * r.h * 4);
+    uint8_t* out = rgba_.data();
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const uint8_t* in = &frame.rgb[(static_cast<size_t>(y) * frame.width + r.x) * 3];
+        for (int x = 0; x < r.w; ++x, in += 3, out += 4) {
+            std::copy_n(in, 3, out);
+            out[3] = 0xFF;
+        }
     }
-    zevp_draw(rgba_.data(), frame.width, frame.height);
+    zevp_draw(rgba_.data(), r.x, r.y, r.w, r.h, frame.width, frame.height);
 }
 
 void WebHost::speakerChanged(uint64_t pit, double hz) {

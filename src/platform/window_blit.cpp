@@ -11,39 +11,7 @@ int firstTarget(int edge, int from, int to) {
     return static_cast<int>((static_cast<int64_t>(edge) * to + from - 1) / from);
 }
 
-int firstDifference(const uint8_t* a, const uint8_t* b, int pixels) {
-    for (int i = 0; i < pixels; ++i) {
-        if (std::memcmp(a + 3 * i, b + 3 * i, 3) != 0) return i;
-    }
-    return pixels;
-}
-
-int lastDifference(const uint8_t* a, const uint8_t* b, int pixels) {
-    for (int i = pixels - 1; i >= 0; --i) {
-        if (std::memcmp(a + 3 * i, b + 3 * i, 3) != 0) return i;
-    }
-    return -1;
-}
-
 }  // namespace
-
-PixelRect changedRect(const Frame& before, const Frame& after) {
-    if (before.width != after.width || before.height != after.height)
-        return {0, 0, after.width, after.height};
-    const size_t rowBytes = static_cast<size_t>(after.width) * 3;
-    int top = -1, bottom = -1, left = after.width, right = -1;
-    for (int y = 0; y < after.height; ++y) {
-        const uint8_t* a = before.rgb.data() + y * rowBytes;
-        const uint8_t* b = after.rgb.data() + y * rowBytes;
-        if (std::memcmp(a, b, rowBytes) == 0) continue;
-        if (top < 0) top = y;
-        bottom = y;
-        left = std::min(left, firstDifference(a, b, after.width));
-        right = std::max(right, lastDifference(a, b, after.width));
-    }
-    if (top < 0) return {};
-    return {left, top, right - left + 1, bottom - top + 1};
-}
 
 ScaledView::ScaledView(const ViewRect& view, int frameWidth, int frameHeight)
     : view_(view), sourceColumn_(std::max(view.w, 0)), sourceRow_(std::max(view.h, 0)) {

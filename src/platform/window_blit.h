@@ -6,20 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host_screen.h"
 #include "platform/host_view.h"
 #include "platform/renderer.h"
 
 namespace zev {
-
-struct PixelRect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool empty() const { return w <= 0 || h <= 0; }
-    bool operator==(const PixelRect&) const = default;
-};
-
-// The smallest rectangle holding every pixel in which the frames differ; the whole of
-// `after` when their sizes differ.
-PixelRect changedRect(const Frame& before, const Frame& after);
 
 class ScaledView {
   public:

@@ -357,7 +357,7 @@ void WindowHost::show(bool whole) {
     const ScaledView scaled(v, frame.width, frame.height);
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     const PixelRect dirty =
-        whole ? PixelRect{v.x, v.y, v.w, v.h} : scaled.windowRect(changedRect(shown_, frame));
+        whole ? PixelRect{v.x, v.y, v.w, v.h} : scaled.windowRect(screen_.lastChange());
     if (!dirty.empty()) {
         scaled.draw(frame, dirty, pixels_);
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
@@ -373,7 +373,6 @@ void WindowHost::show(bool whole) {
         const SDL_Rect rect{dirty.x, dirty.y, dirty.w, dirty.h};
         SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
     }
-    shown_ = frame;
     pumpedAt_ = 0;  // the display's replies may have brought events along
 }
 

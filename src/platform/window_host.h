@@ -94,7 +94,6 @@ class WindowHost final : public Host {
     MousePosition hostPointer_{};
     bool pointerKnown_ = false;
     HostScreen screen_;
-    Frame shown_;                   // what the window shows now
     std::vector<uint32_t> pixels_;  // the window pixels of the part being drawn
     uint64_t nextFrameUs_ = 0;
 };
