@@ -38,50 +38,64 @@ size_t lz4hc(const uint8_t* data, size_t n) {
 }
 
 struct Sizes {
-    size_t unpacked = 0, ours = 0, lz4 = 0, bound = 0;
+    size_t unpacked = 0, ours = 0, lz4 = 0, lz4PerChunk = 0, bound = 0;
     double seconds = 0;
     void add(const Sizes& s) {
-        unpacked += s.unpacked, ours += s.ours, lz4 += s.lz4, bound += s.bound;
-        seconds += s.seconds;
+        unpacked += s.unpacked, ours += s.ours, lz4 += s.lz4, lz4PerChunk += s.lz4PerChunk;
+        bound += s.bound, seconds += s.seconds;
     }
 };
 
 // The block's packed data as the writer stores it by default, and the time it took.
-size_t packedByWriter(const bench::RatioBlock& block, double& seconds) {
+Bytes packedByWriter(const bench::RatioBlock& block, double& seconds) {
     authoring::ContainerWriter writer;
     authoring::BlockOptions options;
     options.checkContent = block.wellFormed;
-    const size_t before = writer.bytes().size();
+    const size_t before = writer.bytes().size() + authoring::kBlockHeaderBytes;
     const auto t0 = std::chrono::steady_clock::now();
     writer.addBlock(block.type, "block", block.data, options);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    return writer.bytes().size() - before - authoring::kBlockHeaderBytes;
+    return {writer.bytes().begin() + static_cast<long>(before), writer.bytes().end()};
+}
+
+// LZ4 HC restarted where our chunks restart: each chunk on its own, with a 2-byte length.
+size_t lz4PerChunk(const Bytes& data, const Bytes& ours) {
+    size_t total = 2, pos = 0;
+    for (const uint32_t len : authoring::unpackStream(ours).chunkLengths) {
+        total += 2 + lz4hc(data.data() + pos, len);
+        pos += len;
+    }
+    return total;
 }
 
 Sizes measure(const bench::RatioBlock& block) {
     Sizes s;
     s.unpacked = block.data.size();
-    s.ours = packedByWriter(block, s.seconds);
+    const Bytes ours = packedByWriter(block, s.seconds);
+    s.ours = ours.size();
     s.lz4 = lz4hc(block.data.data(), block.data.size());
+    s.lz4PerChunk = lz4PerChunk(block.data, ours);
     s.bound = authoring::packedSizeLowerBound(block.data);
     return s;
 }
 
 void printRow(const std::string& name, const Sizes& s) {
     const auto ratio = [](size_t a, size_t b) { return b ? static_cast<double>(a) / b : 0.0; };
-    std::printf("%-40s %8zu %8zu %8zu %6.3f %6.3f %8zu %6.3f %8.0f\n", name.c_str(), s.unpacked,
-                s.ours, s.lz4, ratio(s.ours, s.unpacked), ratio(s.ours, s.lz4), s.bound,
-                ratio(s.bound, s.lz4), s.seconds * 1000);
+    std::printf("%-40s %8zu %8zu %8zu %6.3f %6.3f %8zu %6.3f %8zu %6.3f %7.0f\n", name.c_str(),
+                s.unpacked, s.ours, s.lz4, ratio(s.ours, s.unpacked), ratio(s.ours, s.lz4), s.bound,
+                ratio(s.bound, s.lz4), s.lz4PerChunk, ratio(s.ours, s.lz4PerChunk),
+                s.seconds * 1000);
 }
 
 void printRatioTable(const std::vector<bench::RatioBlock>& blocks) {
     std::printf(
         "\nPacked sizes in bytes. ours = the container writer's default packing;\n"
         "LZ4 HC = LZ4_compress_HC level %d over the whole unpacked block;\n"
-        "bound = no chunk stream of the block can be smaller.\n",
+        "bound = no chunk stream of the block can be smaller;\n"
+        "LZ4/ch = LZ4 HC restarted where ours restarts (each chunk alone, + 2 bytes).\n",
         LZ4HC_CLEVEL_MAX);
-    std::printf("%-40s %8s %8s %8s %6s %6s %8s %6s %8s\n", "block", "unpacked", "ours", "LZ4 HC",
-                "ratio", "/LZ4", "bound", "/LZ4", "ms");
+    std::printf("%-40s %8s %8s %8s %6s %6s %8s %6s %8s %6s %7s\n", "block", "unpacked", "ours",
+                "LZ4 HC", "ratio", "/LZ4", "bound", "/LZ4", "LZ4/ch", "/ch", "ms");
     std::map<std::string, Sizes> groups;
     for (const bench::RatioBlock& block : blocks) {
         const Sizes s = measure(block);
@@ -95,7 +109,7 @@ void printRatioTable(const std::vector<bench::RatioBlock>& blocks) {
         all.add(s);
     }
     printRow("all", all);
-    std::printf("(ratio = ours / unpacked; /LZ4 below 1.000: smaller than LZ4 HC)\n\n");
+    std::printf("(ratio = ours / unpacked; /LZ4 and /ch below 1.000: smaller than LZ4 HC)\n\n");
     std::fflush(stdout);
 }
 
