@@ -630,10 +630,10 @@ void refineBounds(ChunkParser& parser, const ChunkRules& rules, uint32_t step,
 
 // Chunk lengths in order: the boundary search.
 std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOptions& o) {
+    if (data.size() > std::numeric_limits<uint32_t>::max() / 2)
+        throw std::invalid_argument("packStream: input too large");
     const ChunkRules rules{o, data.size()};
     std::vector<uint64_t> bounds = rules.greedy();
-    if (rules.n > std::numeric_limits<uint32_t>::max() / 2)
-        throw std::invalid_argument("packStream: input too large");
     // Input that one chunk can hold with every byte reachable is best as one chunk.
     const bool oneChunk = rules.n <= std::min(rules.longest(0), kReachableSources);
     if (!o.storedOnly && o.boundaryStep != 0 && !oneChunk) {
@@ -688,8 +688,8 @@ std::vector<uint8_t> packStream(std::span<const uint8_t> data, const PackOptions
 uint64_t packedSizeLowerBound(std::span<const uint8_t> data) {
     const uint64_t n = data.size();
     if (n == 0) return 2;
-    if (n > std::numeric_limits<uint32_t>::max() / 2)
-        throw std::invalid_argument("packedSizeLowerBound: input too large");
+    // Fewer tokens than kUnit, so that the cost's bytes stay exact.
+    if (n >= kUnit) throw std::invalid_argument("packedSizeLowerBound: input too large");
     const auto size = static_cast<uint32_t>(n);
     ChunkParser parser(data);
     parser.cover(0, size);

@@ -90,7 +90,7 @@ std::vector<uint8_t> packStream(std::span<const uint8_t> data, const PackOptions
 // any earlier byte, literal runs may be as long as a stored chunk), plus the end marker.
 // Every real stream is such a coding with chunk words added (a stored chunk's word serves
 // as its literal run's header), so what packStream needs above the bound is the price of the
-// chunks restarting.
+// chunks restarting. Inputs of 16 MiB or more throw std::invalid_argument.
 uint64_t packedSizeLowerBound(std::span<const uint8_t> data);
 
 // The largest chunk a picture of rowBytes bytes per pixel row (planes x width) may use so
