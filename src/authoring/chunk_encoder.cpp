@@ -640,8 +640,10 @@ std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOpti
         const uint32_t step = gridStep(rules);
         ChunkParser parser(data);
         std::vector<uint64_t> found = searchBounds(parser, rules, candidateBounds(rules, step));
+        // With a row buffer the grid has every row start already; refining there would
+        // double the time for a few hundredths of a percent.
         if (!found.empty()) {
-            refineBounds(parser, rules, step, found);
+            if (o.rowBuffer.bytes == 0) refineBounds(parser, rules, step, found);
             bounds = std::move(found);
         }
     }

@@ -13,7 +13,7 @@
 // its source, so the longest match at each position is all the parse needs: every shorter
 // copy from the same source is there too. packStream also chooses the chunk boundaries: a
 // dynamic programme over candidate boundaries on a grid, then each boundary moved to the
-// cheapest byte near it.
+// cheapest byte near it (left out with a row buffer, whose grid has every row start).
 //
 // Errors: invalid options throw std::invalid_argument. Nothing else fails.
 #pragma once
@@ -60,9 +60,9 @@ struct PackOptions {
     // Granularity of the chunk-boundary search: a first search chooses boundaries among the
     // multiples of this step (with a row buffer: row starts this far apart, the step
     // rounded down to whole rows, at least one), the boundaries of the greedy layout (every
-    // chunk as long as allowed) and the end of the input; then each boundary is moved to
-    // the cheapest byte near it. 0 means the greedy layout (without a row buffer: fixed
-    // chunks of maxChunkSize bytes). Smaller steps compress a little better and cost
+    // chunk as long as allowed) and the end of the input; then (without a row buffer) each
+    // boundary is moved to the cheapest byte near it. 0 means the greedy layout (without a row
+    // buffer: fixed chunks of maxChunkSize bytes). Smaller steps compress a little better and cost
     // proportionally more time (each candidate boundary costs one parse of up to
     // maxChunkSize bytes). kAutoBoundaryStep: max(256, longest first chunk / 32), which
     // keeps the time per input byte about the same for every chunk size (1024 for
