@@ -100,8 +100,11 @@ PackOptions picturePacking(std::span<const uint8_t> data, std::string_view name,
         return o;
     }
     if (!given) {
-        o.maxChunkSize = limit;
-        o.minChunkSize = std::min(rowBytes, limit);
+        // The exact refill rule when there are rows; else chunks as large as the buffer.
+        o.maxChunkSize = std::min<uint32_t>(kPictureBufferSize, kMaxChunkOutput);
+        if (rowBytes != 0)
+            o.rowBuffer = {kPictureBufferSize,
+                           static_cast<uint32_t>(kPictureHeaderBytes + m.paletteBytes), rowBytes};
         o.firstChunkMin = static_cast<uint32_t>(std::min<uint64_t>(
             {kPictureHeaderBytes + m.paletteBytes + rowBytes, data.size(), limit}));
     } else if (check && o.maxChunkSize > limit) {
