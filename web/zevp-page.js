@@ -159,19 +159,19 @@
     return new Uint8Array(await response.arrayBuffer());
   }
 
-  async function openUrl(spec) {
+  async function openUrl(address) {
     let url;
     try {
-      url = new URL(spec, location.href);
+      url = new URL(address, location.href);
     } catch {
-      return problem(`Not a URL: ${spec}`);
+      return problem(`Not a URL: ${address}`);
     }
-    if (url.origin !== location.origin) return problem(`Only task sets of this site can be opened: ${spec}`);
+    if (url.origin !== location.origin) return problem(`Only task sets of this site can be opened: ${address}`);
     let bytes;
     try {
       bytes = await fetchBytes(url);
     } catch (error) {
-      return problem(`Cannot load ${spec}: ${error.message}`);
+      return problem(`Cannot load ${address}: ${error.message}`);
     }
     return play(decodeURIComponent(url.pathname.split('/').pop()) || 'taskset.zev', bytes);
   }
