@@ -62,10 +62,14 @@ const Bytes& chunkFor(int which) {
     static const Bytes runs = authoring::encodeChunk(runData());
     static const Bytes stored = authoring::storedChunk(authoring::syntheticCp866Text(32767, 3));
     switch (which) {
-        case 0: return picture;
-        case 1: return text;
-        case 2: return runs;
-        default: return stored;
+        case 0:
+            return picture;
+        case 1:
+            return text;
+        case 2:
+            return runs;
+        default:
+            return stored;
     }
 }
 
@@ -129,8 +133,8 @@ BENCHMARK(BM_DecodePictureStream);
 
 // Encoder: one chunk (optimal parse) and whole streams (with the chunk-boundary search).
 void BM_EncodeChunk(benchmark::State& state) {
-    const Bytes data = state.range(0) == 0 ? bench::pictureChunkData()
-                                           : authoring::syntheticCp866Text(32767, 3);
+    const Bytes data =
+        state.range(0) == 0 ? bench::pictureChunkData() : authoring::syntheticCp866Text(32767, 3);
     size_t size = 0;
     for (auto _ : state) {
         const Bytes c = authoring::encodeChunk(data);

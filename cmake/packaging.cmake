@@ -5,9 +5,13 @@ set(ZEVP_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/zevp)
 
 install(TARGETS zevp)
 install(TARGETS zevc)
+install(TARGETS zevdump)
 install(TARGETS zevfont)
 install(FILES ${CMAKE_BINARY_DIR}/font.lib DESTINATION ${ZEVP_DATA_DESTINATION})
 install(FILES ${CMAKE_BINARY_DIR}/star.lib DESTINATION ${ZEVP_DATA_DESTINATION})
+# The demo as the player finds it without arguments: cd /usr/share/zevp/demo && zevp
+install(FILES ${CMAKE_BINARY_DIR}/demo/tmp.zev ${CMAKE_BINARY_DIR}/demo/font.lib
+              ${CMAKE_BINARY_DIR}/demo/star.lib DESTINATION ${ZEVP_DATA_DESTINATION}/demo)
 
 set(CPACK_PACKAGE_NAME zevp)
 set(CPACK_PACKAGE_VENDOR "zevp")
@@ -16,8 +20,9 @@ set(CPACK_PACKAGE_DESCRIPTION [[
 zevp plays task sets: lessons and tests whose tasks are scripts in a small
 BASIC dialect, packed with pictures and maps into one container file, on a
 virtual DOS PC with VGA, PC speaker, keyboard and mouse. zevc builds task sets
-from a folder of BASIC sources, PNG pictures and text maps; zevfont builds the
-player's font library.]])
+from a folder of BASIC sources, PNG pictures and text maps and checks them;
+zevdump lists, extracts and unpacks any task set; zevfont builds the player's
+font library. A demo lesson is in /usr/share/zevp/demo.]])
 set(CPACK_PACKAGE_CONTACT "zevp maintainers <zevp@localhost>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests, the benchmarks and the package need.
+# Installs the Debian 12 packages the build, the tests, the benchmarks and the package need
+# (lbreakout2-data: PNG artwork for the compression benchmark's pictures).
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev liblz4-dev libpng-dev
-          zlib1g-dev console-setup-linux yabasic libsdl2-dev xvfb xdotool dpkg-dev file)
+          zlib1g-dev console-setup-linux yabasic libsdl2-dev libx11-dev xvfb xdotool dpkg-dev
+          file emscripten chromium lbreakout2-data)
+# The browser test's node and npm: Debian's, unless a node with its own npm is there.
+command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

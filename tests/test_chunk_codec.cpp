@@ -445,6 +445,20 @@ Bytes randomBytes(size_t n, uint32_t seed, uint32_t alphabet = 256) {
     return d;
 }
 
+// What a reader's row buffer holds when chunk c arrives: the partial row left over from the
+// chunks before it and the chunk itself must fit, and (but for the first and the last) hold a
+// whole row.
+void expectRefillFits(const authoring::RowBuffer& b, const std::vector<uint32_t>& lengths,
+                      size_t c) {
+    uint64_t start = 0;
+    for (size_t i = 0; i < c; ++i) start += lengths[i];
+    const uint64_t leftover = start > b.rowStart ? (start - b.rowStart) % b.rowBytes : 0;
+    EXPECT_LE(leftover + lengths[c], b.bytes) << "chunk " << c;
+    if (c > 0 && c + 1 < lengths.size()) {
+        EXPECT_GE(leftover + lengths[c], b.rowBytes) << "chunk " << c;
+    }
+}
+
 void expectRoundTrip(const Bytes& data, const PackOptions& o = {}) {
     const Bytes stream = authoring::packStream(data, o);
     const authoring::UnpackResult u = authoring::unpackStream(stream);
@@ -467,6 +481,7 @@ void expectRoundTrip(const Bytes& data, const PackOptions& o = {}) {
         Bytes out(kMaxChunkOutput);
         const ChunkResult r =
             decodeChunk(stream.data() + in, stream.size() - in, out.data(), out.size());
+        if (o.rowBuffer.bytes != 0) expectRefillFits(o.rowBuffer, u.chunkLengths, c);
         EXPECT_LE(r.consumed, len + 2u);
         if (o.storedOnly) {
             EXPECT_NE(stream[in + 1] & 0x80, 0);
@@ -569,6 +584,16 @@ TEST(ChunkEncoder, InvalidOptionsThrow) {
     o = {};
     o.maxChunkSize = 100;
     o.firstChunkMin = 101;
+    EXPECT_THROW(authoring::packStream(d, o), std::invalid_argument);
+    for (const authoring::RowBuffer b :
+         {authoring::RowBuffer{9216, 777, 0}, authoring::RowBuffer{9216, 777, 9217}}) {
+        o = {};
+        o.rowBuffer = b;
+        EXPECT_THROW(authoring::packStream(d, o), std::invalid_argument);
+    }
+    o = {};
+    o.rowBuffer = {1000, 0, 10};
+    o.firstChunkMin = 1001;
     EXPECT_THROW(authoring::packStream(d, o), std::invalid_argument);
     EXPECT_THROW(authoring::encodeChunk(Bytes(32768)), std::invalid_argument);
     EXPECT_THROW(authoring::storedChunk(Bytes(32768)), std::invalid_argument);
@@ -696,6 +721,83 @@ TEST(ChunkEncoder, BoundarySearchNeverLosesToFixedChunks) {
     PackOptions fixed;
     fixed.boundaryStep = 0;
     EXPECT_LT(authoring::packStream(pic).size() * 2, authoring::packStream(pic, fixed).size());
+}
+
+TEST(ChunkEncoder, ChunksFitARowBuffer) {
+    struct Case {
+        const char* what;
+        Bytes data;
+        authoring::RowBuffer buffer;
+        uint32_t firstChunkMin;
+    };
+    const std::vector<Case> cases = {
+        {"planar picture", authoring::syntheticPlanarPicture(1, 100, 8), {9216, 777, 320}, 1097},
+        {"linear picture", authoring::syntheticLinearPicture(4), {9216, 777, 320}, 1097},
+        {"rows of 777 bytes", randomBytes(30000, 9, 3), {9216, 100, 777}, 877},
+        {"rows as large as the buffer", randomBytes(40000, 10, 4), {9216, 0, 9216}, 9216},
+        {"rows of one byte", authoring::syntheticCp866Text(30000, 11), {9216, 0, 1}, 0},
+        {"a buffer above the chunk limit", randomBytes(50000, 12, 2), {40000, 5, 300}, 0},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        PackOptions o;
+        o.rowBuffer = t.buffer;
+        o.firstChunkMin = t.firstChunkMin;
+        expectRoundTrip(t.data, o);
+        o.boundaryStep = 0;
+        expectRoundTrip(t.data, o);
+        o.boundaryStep = 1000;
+        expectRoundTrip(t.data, o);
+        o.storedOnly = true;
+        expectRoundTrip(t.data, o);
+    }
+}
+
+TEST(ChunkEncoder, BoundariesAreSearchedToTheByte) {
+    // Noise, then R and R again: the second chunk must start within 384 bytes before R so
+    // that the copy of R can name R's start, and no grid point lies there.
+    constexpr size_t kRepeatAt = 17284;
+    Bytes d = randomBytes(kRepeatAt, 20);
+    const Bytes r = randomBytes(16000, 21);
+    d.insert(d.end(), r.begin(), r.end());
+    d.insert(d.end(), r.begin(), r.end());
+    const auto u = authoring::unpackStream(authoring::packStream(d));
+    ASSERT_EQ(u.chunks, 2u);
+    EXPECT_LE(u.chunkLengths[0], kRepeatAt);
+    EXPECT_GE(u.chunkLengths[0], kRepeatAt - 384);
+}
+
+TEST(ChunkEncoder, LowerBoundHoldsAndIsTightForOneChunk) {
+    std::vector<Bytes> inputs = {{},
+                                 {0x42},
+                                 randomBytes(300, 30, 3),
+                                 randomBytes(5000, 31),
+                                 Bytes(4801, ' '),
+                                 authoring::syntheticCp866Text(16000, 32),
+                                 authoring::syntheticCp866Text(30000, 33),
+                                 authoring::syntheticPlanarPicture(0, 100, 34),
+                                 randomBytes(40000, 35)};
+    for (const Bytes& d : inputs) {
+        SCOPED_TRACE(d.size());
+        const uint64_t bound = authoring::packedSizeLowerBound(d);
+        PackOptions fixed;
+        fixed.boundaryStep = 0;
+        PackOptions stored;
+        stored.storedOnly = true;
+        PackOptions small;
+        small.maxChunkSize = 1000;
+        for (const PackOptions& o : {PackOptions{}, fixed, stored, small})
+            EXPECT_LE(bound, authoring::packStream(d, o).size());
+        // One coded chunk with every byte reachable is the cheapest parse itself.
+        const Bytes one = authoring::packStream(d);
+        if (d.size() <= 16384 && authoring::analyzeStream(one).codedChunks == 1) {
+            EXPECT_EQ(bound + 2, one.size());
+        }
+    }
+    // A repeat farther than any chunk can reach is one copy for the bound only.
+    Bytes far = randomBytes(40000, 36);
+    far.insert(far.end(), far.begin(), far.begin() + 300);
+    EXPECT_LT(authoring::packedSizeLowerBound(far) + 250, authoring::packStream(far).size());
 }
 
 TEST(ChunkEncoder, PictureChunkLimit) {

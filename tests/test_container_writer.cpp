@@ -191,24 +191,24 @@ TEST(ContainerWriter, PictureChunksFitThePictureBuffer) {
     EXPECT_TRUE(u.data == picture);
     ASSERT_GT(u.chunks, 1u);
     EXPECT_GE(u.chunkLengths[0], 9u + 768u + 320u);
-    for (size_t i = 0; i < u.chunkLengths.size(); ++i) {
-        EXPECT_LE(u.chunkLengths[i], 9216u - 319u);
-        if (i + 1 < u.chunkLengths.size()) {
-            EXPECT_GE(u.chunkLengths[i], 320u);
-        }
-    }
-    // Simulate the player's PictureBuffer refills: never more than 9216.
-    size_t leftover = 0, remaining = picture.size() - 9 - 768;
+    EXPECT_LE(u.chunkLengths[0], 9216u);
+    // Simulate the player's PictureBuffer refills: the partial row left over and the next
+    // chunk fit the 9216 bytes, and hold at least one whole row together.
+    size_t remaining = picture.size() - 9 - 768;
     size_t avail = u.chunkLengths[0] - 9 - 768;
+    bool someChunkUsesTheWholeBuffer = false;
     for (size_t c = 1; c <= u.chunkLengths.size(); ++c) {
-        const size_t rows = avail / 320;
-        remaining -= rows * 320;
-        leftover = avail % 320;
+        remaining -= avail / 320 * 320;
+        const size_t leftover = avail % 320;
         if (c == u.chunkLengths.size()) break;
-        EXPECT_LE(leftover + u.chunkLengths[c], 9216u);
+        EXPECT_LE(leftover + u.chunkLengths[c], 9216u) << "chunk " << c;
+        EXPECT_GE(leftover + u.chunkLengths[c], 320u) << "chunk " << c;
+        someChunkUsesTheWholeBuffer |= u.chunkLengths[c] > 9216u - 319u;
         avail = leftover + u.chunkLengths[c];
     }
     EXPECT_EQ(remaining, 0u);
+    // Chunks that start on a row may fill the whole buffer, not just 9216 - 319 bytes.
+    EXPECT_TRUE(someChunkUsesTheWholeBuffer);
 }
 
 TEST(ContainerWriter, PictureContentChecks) {

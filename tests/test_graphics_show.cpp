@@ -11,6 +11,7 @@
 
 #include "authoring/chunk_encoder.h"
 #include "authoring/container_writer.h"
+#include "authoring/synthetic.h"
 #include "core/container.h"
 #include "core/fatal.h"
 #include "core/player.h"
@@ -175,6 +176,21 @@ TEST_F(ShowTest, RowsSplitBetweenChunksAreCarriedOver) {
                     << "row " << r << " byte " << k;
         }
     }
+}
+
+TEST_F(ShowTest, ChunksThatFillTheWholeBufferAreDrawnWithoutASeam) {
+    // The writer's own packing: a chunk that starts on a row may fill all 9216 bytes.
+    const Bytes data = authoring::syntheticPlanarPicture(1, 480, 5);
+    add("p", data);
+    const auto parsed = authoring::parseContainer(writer.bytes());
+    const auto lengths = authoring::unpackStream(parsed.blocks.back().data).chunkLengths;
+    EXPECT_GT(*std::max_element(lengths.begin() + 1, lengths.end()), 9216u - 319u);
+    load();
+    showPicture(p, "p", -1);
+    for (uint32_t at = 0; at < 480 * 80; ++at)
+        for (int plane = 0; plane < 4; ++plane)
+            ASSERT_EQ(m.vga.plane(plane)[at], data[9 + 768 + at * 4 + plane])
+                << "screen byte " << at;
 }
 
 TEST_F(ShowTest, PaletteIsLoadedAtTheStartOfARetrace) {

@@ -226,6 +226,31 @@ TEST(PictureColours, DitheringKeepsAreaAveragesCloser) {
 }
 
 // The same image always gives the same bytes.
+// A palette given fixes the colour numbers: exact colours take their entry, others the
+// nearest, and the DAC gets the palette in its order.
+TEST(PictureColours, AGivenPaletteNumbersTheColours) {
+    const PaletteColour palette[] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}};
+    const RgbImage im = image(8, 1, [](uint32_t x, uint32_t, uint8_t* rgb) {
+        const uint8_t near[][3] = {{255, 0, 0}, {250, 10, 5}, {0, 0, 0}, {240, 240, 250}};
+        std::copy(near[x % 4], near[x % 4] + 3, rgb);
+    });
+    const std::vector<uint8_t> block = buildPicture(im, {}, palette);
+    const size_t pal = 9, pixels = 9 + 768;
+    for (int k = 0; k < 3; ++k) {
+        const size_t entry = pal + kAttributePalette[k] * 3;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(block[entry + c], dacLevel(palette[k][c])) << k;
+    }
+    // One byte a plane for the 8 pixels 2 2 0 1 2 2 0 1: plane 0 holds colour 1's bit,
+    // plane 1 colour 2's.
+    EXPECT_EQ(block[pixels], 0b00010001);
+    EXPECT_EQ(block[pixels + 1], 0b11001100);
+    EXPECT_EQ(block[pixels + 2], 0);
+
+    const std::vector<PaletteColour> seventeen(17);
+    EXPECT_THROW(buildPicture(im, {}, seventeen), PictureError);
+    EXPECT_NO_THROW(buildPicture(image(8, 1, photo), {2, 0, 0, false}, seventeen));
+}
+
 TEST(PictureColours, QuantisingIsDeterministic) {
     const RgbImage source = image(160, 100, photo);
     EXPECT_EQ(buildPicture(source, {2, 0, 0}), buildPicture(source, {2, 0, 0}));

@@ -20,6 +20,7 @@
 
 #include "authoring/container_writer.h"
 #include "player_rig.h"
+#include "x11_close.h"
 
 namespace zev {
 namespace {
@@ -111,9 +112,10 @@ class WindowPlayer : public ::testing::Test {
                    static_cast<std::streamsize>(data.size()));
     }
 
-    // Starts zevp in a window with the options; waits for its window and gives its id
+    // Starts zevp in a window with the options on the file; waits for its window and gives its id
     // (unless told not to look for it).
-    std::string start(const std::vector<std::string>& options, bool findWindow = true) {
+    std::string start(const std::vector<std::string>& options, bool findWindow = true,
+                      const std::string& file = "t.zev") {
         pid_ = fork();
         if (pid_ == 0) {
             chdir(dir_.c_str());
@@ -121,7 +123,7 @@ class WindowPlayer : public ::testing::Test {
             freopen("err.txt", "w", stderr);
             std::vector<const char*> argv = {ZEVP_BINARY};
             for (const std::string& o : options) argv.push_back(o.c_str());
-            argv.push_back("t.zev");
+            argv.push_back(file.c_str());
             argv.push_back(nullptr);
             setenv("SDL_AUDIODRIVER", "dummy", 1);  // the sound path runs, silently
             execv(ZEVP_BINARY, const_cast<char* const*>(argv.data()));
@@ -199,6 +201,30 @@ TEST_F(WindowPlayer, CtrlCInTheTerminalEndsThePlayerAsEscDoes) {
     // No wait at the end: the user asked the player to go.
     ASSERT_EQ(finish(std::chrono::seconds(5)), 0);
     EXPECT_EQ(slurp(dir_ / "out.txt"), "## MAP o\r\nname? " + test::kByUser);
+}
+
+TEST_F(WindowPlayer, ClosingTheWindowEndsThePlayerAsEscDoes) {
+    const std::string window = start({"--video=window", "--scale=1"});
+    ASSERT_FALSE(window.empty()) << "no window came up: " << slurp(dir_ / "err.txt");
+    pause();
+    ASSERT_TRUE(test::askToClose(std::stoul(window)));
+    ASSERT_EQ(finish(std::chrono::seconds(5)), 0);
+    EXPECT_EQ(slurp(dir_ / "out.txt"), "## MAP o\r\nname? " + test::kByUser);
+}
+
+TEST_F(WindowPlayer, ClosingTheWindowAtTheEndKeepsThePlayersExitStatus) {
+    write("bad.zev", [] {
+        authoring::ContainerWriter w;
+        w.addScript("main", "print 1\nx = 1 / 0\n");
+        return w.bytes();
+    }());
+    const std::string window = start({"--video=window", "--scale=1"}, true, "bad.zev");
+    ASSERT_FALSE(window.empty()) << "no window came up: " << slurp(dir_ / "err.txt");
+    pause();
+    EXPECT_TRUE(running()) << "the final screen must stay until it is dismissed";
+    ASSERT_TRUE(test::askToClose(std::stoul(window)));
+    EXPECT_EQ(finish(std::chrono::seconds(5)), 1);
+    EXPECT_TRUE(test::isScriptError(slurp(dir_ / "out.txt"), "Value out of range"));
 }
 
 TEST_F(WindowPlayer, AReplayInAWindowDoesNotWaitAtTheEnd) {

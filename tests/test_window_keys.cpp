@@ -1,4 +1,4 @@
-// Host keys into BIOS key words, the shift flags and the keyboard's own repeat.
+// SDL's keys into BIOS key words and the shift flags.
 #include <gtest/gtest.h>
 
 #include "platform/window_keys.h"
@@ -87,34 +87,6 @@ TEST(WindowKeys, CtrlBreakAndAltEnterAreTheHostsOwn) {
     EXPECT_EQ(keyWordOfPress(SDL_SCANCODE_C, KMOD_LCTRL), 0x2E03);
     EXPECT_TRUE(isAltEnter(SDL_SCANCODE_RETURN, KMOD_RALT));
     EXPECT_FALSE(isAltEnter(SDL_SCANCODE_RETURN, KMOD_NONE));
-}
-
-TEST(WindowKeys, TypematicRepeatsTheLastKeyAfterHalfASecondAtTenPerSecond) {
-    Typematic t;
-    t.press(SDL_SCANCODE_A, 0x1E61, 1000);
-    EXPECT_EQ(t.due(1000 + Typematic::kDelayMicros - 1), 0);
-    EXPECT_EQ(t.due(1000 + Typematic::kDelayMicros), 1);
-    EXPECT_EQ(t.word(), 0x1E61);
-    EXPECT_EQ(t.due(1000 + Typematic::kDelayMicros + Typematic::kPeriodMicros - 1), 0);
-    // A pump that comes late gets every repeat it missed: about 10.9 a second.
-    EXPECT_EQ(t.due(1000 + Typematic::kDelayMicros + 1000000), 10);
-    t.release(SDL_SCANCODE_B);  // another key's release changes nothing
-    EXPECT_EQ(t.due(1000 + Typematic::kDelayMicros + 1100000), 1);
-    t.release(SDL_SCANCODE_A);
-    EXPECT_EQ(t.due(10000000), 0);
-}
-
-TEST(WindowKeys, TypematicFollowsOnlyTheKeyPressedLast) {
-    Typematic t;
-    t.press(SDL_SCANCODE_A, 0x1E61, 0);
-    t.press(SDL_SCANCODE_LSHIFT, 0, 100000);  // a modifier gives no word to repeat
-    EXPECT_EQ(t.due(2000000), 0);
-    t.press(SDL_SCANCODE_Q, 0, 3000000);  // a text key learns its word from the text
-    t.setWord(0x10A9);
-    EXPECT_EQ(t.due(3000000 + Typematic::kDelayMicros), 1);
-    EXPECT_EQ(t.word(), 0x10A9);
-    t.releaseAll();
-    EXPECT_EQ(t.due(9000000), 0);
 }
 
 }  // namespace

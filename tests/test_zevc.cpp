@@ -88,6 +88,9 @@ TEST_F(ZevcTest, EveryBadTaskSetNamesTheFileAndPlaceAndWritesNothing) {
     writeFile(set / "bad.bas", "print 1\nprint \"abc\n");
     writeFile(set / "bad.txt", "A\n" + std::string(80, 'B') + "ü\n");
     writeFile(set / "short.bin", "\x09");
+    std::string error;
+    const std::vector<uint8_t> grey(17 * 16 * 3, 128);
+    ASSERT_TRUE(writePng((set / "big.png").string(), 17, 16, grey.data(), error)) << error;
     const std::string m = "set/taskset.txt:";
     const struct {
         const char* name;
@@ -111,6 +114,14 @@ TEST_F(ZevcTest, EveryBadTaskSetNamesTheFileAndPlaceAndWritesNothing) {
          m + "1:24: error: option 'compress' given twice"},
         {"compress Z", "map m m.txt compress=Z\n",
          m + "1:13: error: compress mode 'Z' would be taken for a file header"},
+        {"palette not there", "picture p p.png palette=none.png\n",
+         m + "1:17: error: cannot read set/none.png: No such file or directory"},
+        {"palette too big", "picture p p.png palette=big.png\n",
+         m + "1:17: error: a palette image has at most 256 pixels, one for each colour"},
+        {"palette with more colours than the mode", "picture p p.png palette=p.png\n",
+         m + "1:1: error: set/p.png: the palette has 128 colours; mode entry 1 shows 16"},
+        {"absolute palette", "picture p p.png palette=/etc/p.png\n",
+         m + "1:17: error: palette= needs a PNG file relative to the manifest's folder"},
         {"dither with a value", "picture p p.png dither=1\n",
          m + "1:17: error: 'dither' takes no value"},
         {"placement of a .bin picture", "picture p raw.bin x=2\n",
@@ -189,7 +200,9 @@ TEST_F(ZevcTest, AFolderWithEveryEntryKindBuildsItsBlocksInOrder) {
         "script \"raw \\x01\\\\\" raw.bin compress=0\r\n"  // the text '0', not a NUL
         "header\r\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err,
+              "set/taskset.txt:8:1: warning: script 'raw \x01\\' has compress mode '0'; the "
+              "player unpacks only mode '1' (ERR 022)\n");
     EXPECT_EQ(entries(), (std::vector<std::string>{"out.zev", "set"}));
 
     const Bytes file = slurp(folder.path / "out.zev");
@@ -227,15 +240,31 @@ TEST_F(ZevcTest, AFolderWithEveryEntryKindBuildsItsBlocksInOrder) {
     EXPECT_EQ(slurp(folder.path / "again.zev"), file) << "the manifest named directly";
 }
 
+// twoColours() has red, then blue; a palette of blue, green, red numbers them 2 and 0.
+TEST_F(ZevcTest, APaletteImageNumbersThePicturesColours) {
+    const std::vector<uint8_t> palette = {0, 0, 255, 0, 255, 0, 255, 0, 0};
+    std::string error;
+    ASSERT_TRUE(writePng((set / "colours.png").string(), 3, 1, palette.data(), error)) << error;
+    const test::ToolRun r = build("script s two.bas\npicture pic p.png palette=colours.png\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes file = slurp(folder.path / "out.zev");
+    const ParsedContainer c = parseContainer(file);
+    ASSERT_EQ(c.blocks.size(), 2u);
+    const PaletteColour order[] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
+    EXPECT_EQ(unpackBlock(c.blocks[1]), buildPicture(twoColours(), {}, order));
+    EXPECT_NE(unpackBlock(c.blocks[1]), buildPicture(twoColours()));
+}
+
 TEST_F(ZevcTest, TheChecksSeeEveryBlockWithItsPlaceAndBytes) {
     writeFile(set / "taskset.txt",
-              "description d\n\nscript intro intro.bas\n  map m m.txt compress=2\n");
+              "description d\n\nscript intro intro.bas\n  map m m.txt\npicture pic p.png\n"
+              "script второй two.bas\n");
     const std::string manifest = (set / "taskset.txt").string();
     const TaskSetBuild b = buildFromManifest(manifest);
     ASSERT_TRUE(b.ok());
     const ParsedContainer c = parseContainer(b.container);
-    ASSERT_EQ(b.blocks.size(), 2u);
-    ASSERT_EQ(c.blocks.size(), 2u);
+    ASSERT_EQ(b.blocks.size(), 4u);
+    ASSERT_EQ(c.blocks.size(), 4u);
     const CheckedBlock& script = b.blocks[0];
     EXPECT_EQ(script.entry.file, manifest);
     EXPECT_EQ(script.entry.line, 3u);
@@ -245,11 +274,11 @@ TEST_F(ZevcTest, TheChecksSeeEveryBlockWithItsPlaceAndBytes) {
     EXPECT_EQ(script.unpacked, compileScript(kIntro).bytes);
     const CheckedBlock& map = b.blocks[1];
     EXPECT_EQ(map.type, 'B');
-    EXPECT_EQ(map.mode, '2');
+    EXPECT_EQ(map.mode, '1');
     EXPECT_EQ(map.entry.line, 4u);
     EXPECT_EQ(map.entry.column, 3u);
     EXPECT_EQ(map.sourcePath, "") << "only scripts carry their source";
-    for (size_t i = 0; i < 2; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(b.blocks[i].name, c.blocks[i].name);
         EXPECT_EQ(b.blocks[i].stored, Bytes(c.blocks[i].data.begin(), c.blocks[i].data.end()));
     }
@@ -294,7 +323,9 @@ TEST_F(ZevcTest, ScriptListsAreBuiltAndCheckedAsBefore) {
 }
 
 TEST_F(ZevcTest, BadUsageExitsWithTwoAndAnUnwritableOutputWithOne) {
-    writeFile(set / "taskset.txt", "script intro intro.bas\n");
+    writeFile(set / "taskset.txt",
+              "script intro intro.bas\npicture pic p.png\nmap m m.txt\n"
+              "script второй two.bas\n");
     const std::vector<std::vector<std::string>> usage = {
         {},
         {"set"},

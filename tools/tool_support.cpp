@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,8 @@ void setOutput(Arguments& a, std::string_view file) {
 
 }  // namespace
 
-Arguments parseArguments(int argc, char** argv, std::initializer_list<std::string_view> names) {
+Arguments parseArguments(int argc, char** argv, std::initializer_list<std::string_view> names,
+                         std::initializer_list<std::string_view> flags) {
     Arguments a;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -46,6 +48,9 @@ Arguments parseArguments(int argc, char** argv, std::initializer_list<std::strin
             setOutput(a, argv[++i]);
         } else if (arg.starts_with("-o")) {
             setOutput(a, arg.substr(2));
+        } else if (arg.starts_with("--") &&
+                   std::find(flags.begin(), flags.end(), arg.substr(2)) != flags.end()) {
+            a.flags.emplace(arg.substr(2));
         } else if (!takeOption(a, arg, names)) {
             if (arg.starts_with("-")) throw UsageError("unknown option '" + std::string(arg) + "'");
             a.operands.emplace_back(arg);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -27,12 +28,14 @@ struct Arguments {
     bool help = false;
     std::string output;                          // -o FILE
     std::map<std::string, std::string> options;  // --name=value
+    std::set<std::string> flags;                 // --name
     std::vector<std::string> operands;
 };
 
-// Accepts --help, -o FILE (or -oFILE) and --name=value for the given names; anything else
-// that starts with '-' is a UsageError.
-Arguments parseArguments(int argc, char** argv, std::initializer_list<std::string_view> names);
+// Accepts --help, -o FILE (or -oFILE), --name=value for the given names and --flag for the
+// given flags; anything else that starts with '-' is a UsageError.
+Arguments parseArguments(int argc, char** argv, std::initializer_list<std::string_view> names,
+                         std::initializer_list<std::string_view> flags = {});
 
 // Runs the tool: a UsageError is reported with a pointer to --help and exit status 2, any
 // other exception as "tool: message" with status 1.

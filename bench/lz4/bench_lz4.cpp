@@ -1,22 +1,29 @@
 // Compression ratio of the chunk encoder against LZ4 HC at its highest level
-// (LZ4HC_CLEVEL_MAX) on the same data, then speed benchmarks of both.
+// (LZ4HC_CLEVEL_MAX) on the same unpacked blocks, then (with --speed) speed benchmarks.
 //
-// Built only when liblz4 is found (bench/CMakeLists.txt). Extra input files can be given
-// in the environment variable ZEV_BENCH_FILES (colon-separated paths).
+//   bench_lz4 [CONTAINER.zev...] [--artwork=LIST] [--speed] [--benchmark_...]
+//
+// Blocks: every block of the containers given; without any, those of the demo lesson the
+// build makes, or, while there is none, the example scripts and the synthetic data sets.
+// Pictures: each PNG file of the artwork list, fitted to the screens of entries 0, 1 and 2.
+// "ours" is the block's data as the container writer packs it by default; "bound" is the
+// smallest any chunk stream can be (packedSizeLowerBound). Built only when liblz4 is found.
 #include <benchmark/benchmark.h>
 #include <lz4.h>
 #include <lz4hc.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "authoring/chunk_encoder.h"
+#include "authoring/container_writer.h"
 #include "bench_data.h"
+#include "ratio_blocks.h"
 
 namespace {
 
@@ -30,61 +37,102 @@ size_t lz4hc(const uint8_t* data, size_t n) {
                                                LZ4HC_CLEVEL_MAX));
 }
 
-std::vector<bench::DataSet> allSets() {
-    auto sets = bench::dataSets();
-    std::vector<std::string> files;
-    if (const char* env = std::getenv("ZEV_BENCH_FILES")) {
-        std::string list = env;
-        size_t start = 0;
-        while (start <= list.size()) {
-            const size_t colon = list.find(':', start);
-            const std::string path = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-            if (!path.empty()) files.push_back(path);
-            if (colon == std::string::npos) break;
-            start = colon + 1;
-        }
+struct Sizes {
+    size_t unpacked = 0, ours = 0, lz4 = 0, lz4PerChunk = 0, bound = 0;
+    double seconds = 0;
+    void add(const Sizes& s) {
+        unpacked += s.unpacked, ours += s.ours, lz4 += s.lz4, lz4PerChunk += s.lz4PerChunk;
+        bound += s.bound, seconds += s.seconds;
     }
-    for (const auto& path : files) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) continue;
-        Bytes d((std::istreambuf_iterator<char>(in)), {});
-        sets.push_back({path, d});
-    }
-    return sets;
+};
+
+// The block's packed data as the writer stores it by default, and the time it took.
+Bytes packedByWriter(const bench::RatioBlock& block, double& seconds) {
+    authoring::ContainerWriter writer;
+    authoring::BlockOptions options;
+    options.checkContent = block.wellFormed;
+    const size_t before = writer.bytes().size() + authoring::kBlockHeaderBytes;
+    const auto t0 = std::chrono::steady_clock::now();
+    writer.addBlock(block.type, "block", block.data, options);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return {writer.bytes().begin() + static_cast<long>(before), writer.bytes().end()};
 }
 
-void printRatioTable() {
-    std::printf("\nCompression: packed bytes (ratio = packed / input; smaller is better)\n");
-    std::printf("  zev       = packStream, default options (optimal parse, chunk boundaries searched on a 1024-byte grid)\n");
-    std::printf("  zev pic   = packStream with chunks <= pictureChunkLimit(320) = 8897, grid 279 (as the writer packs pictures)\n");
-    std::printf("  lz4hc     = LZ4_compress_HC level %d, one raw block over the whole input (64 KiB window)\n", LZ4HC_CLEVEL_MAX);
-    std::printf("  lz4hc/ch  = LZ4 HC level %d on each of zev's chunks independently, + 2 bytes a chunk\n", LZ4HC_CLEVEL_MAX);
-    std::printf("%-34s %8s %8s %8s %8s %8s %7s %7s %9s\n", "data", "input", "zev", "zev pic", "lz4hc",
-                "lz4hc/ch", "zev/lz4", "zev/ch", "zev ms");
-    for (const auto& set : allSets()) {
-        const Bytes& d = set.bytes;
-        const auto t0 = std::chrono::steady_clock::now();
-        const Bytes packed = authoring::packStream(d);
-        const auto t1 = std::chrono::steady_clock::now();
-        authoring::PackOptions pic;
-        pic.maxChunkSize = authoring::pictureChunkLimit(320);
-        const size_t packedPic = authoring::packStream(d, pic).size();
-        const auto unpacked = authoring::unpackStream(packed);
-        if (unpacked.data != d) std::printf("ROUND TRIP FAILED for %s\n", set.name.c_str());
-        size_t perChunk = 0, pos = 0;
-        for (const uint32_t len : unpacked.chunkLengths) {
-            perChunk += 2 + lz4hc(d.data() + pos, len);
-            pos += len;
-        }
-        const size_t whole = lz4hc(d.data(), d.size());
-        std::printf("%-34s %8zu %8zu %8zu %8zu %8zu %7.3f %7.3f %9.1f\n", set.name.c_str(), d.size(),
-                    packed.size(), packedPic, whole, perChunk,
-                    static_cast<double>(packed.size()) / static_cast<double>(whole),
-                    static_cast<double>(packed.size()) / static_cast<double>(perChunk),
-                    std::chrono::duration<double, std::milli>(t1 - t0).count());
+// LZ4 HC restarted where our chunks restart: each chunk on its own, with a 2-byte length.
+size_t lz4PerChunk(const Bytes& data, const Bytes& ours) {
+    size_t total = 2, pos = 0;
+    for (const uint32_t len : authoring::unpackStream(ours).chunkLengths) {
+        total += 2 + lz4hc(data.data() + pos, len);
+        pos += len;
     }
-    std::printf("(zev/lz4 and zev/ch below 1.000 mean zev packs smaller.)\n\n");
+    return total;
+}
+
+Sizes measure(const bench::RatioBlock& block) {
+    Sizes s;
+    s.unpacked = block.data.size();
+    const Bytes ours = packedByWriter(block, s.seconds);
+    s.ours = ours.size();
+    s.lz4 = lz4hc(block.data.data(), block.data.size());
+    s.lz4PerChunk = lz4PerChunk(block.data, ours);
+    s.bound = authoring::packedSizeLowerBound(block.data);
+    return s;
+}
+
+void printRow(const std::string& name, const Sizes& s) {
+    const auto ratio = [](size_t a, size_t b) { return b ? static_cast<double>(a) / b : 0.0; };
+    std::printf("%-40s %8zu %8zu %8zu %6.3f %6.3f %8zu %6.3f %8zu %6.3f %7.0f\n", name.c_str(),
+                s.unpacked, s.ours, s.lz4, ratio(s.ours, s.unpacked), ratio(s.ours, s.lz4), s.bound,
+                ratio(s.bound, s.lz4), s.lz4PerChunk, ratio(s.ours, s.lz4PerChunk),
+                s.seconds * 1000);
+}
+
+void printRatioTable(const std::vector<bench::RatioBlock>& blocks) {
+    std::printf(
+        "\nPacked sizes in bytes. ours = the container writer's default packing;\n"
+        "LZ4 HC = LZ4_compress_HC level %d over the whole unpacked block;\n"
+        "bound = no chunk stream of the block can be smaller;\n"
+        "LZ4/ch = LZ4 HC restarted where ours restarts (each chunk alone, + 2 bytes).\n",
+        LZ4HC_CLEVEL_MAX);
+    std::printf("%-40s %8s %8s %8s %6s %6s %8s %6s %8s %6s %7s\n", "block", "unpacked", "ours",
+                "LZ4 HC", "ratio", "/LZ4", "bound", "/LZ4", "LZ4/ch", "/ch", "ms");
+    std::map<std::string, Sizes> groups;
+    for (const bench::RatioBlock& block : blocks) {
+        const Sizes s = measure(block);
+        printRow(block.name, s);
+        groups[block.group].add(s);
+    }
+    std::printf("\n%-40s\n", "totals by class");
+    Sizes all;
+    for (const auto& [group, s] : groups) {
+        printRow(group, s);
+        all.add(s);
+    }
+    printRow("all", all);
+    std::printf("(ratio = ours / unpacked; /LZ4 and /ch below 1.000: smaller than LZ4 HC)\n\n");
     std::fflush(stdout);
+}
+
+std::vector<bench::RatioBlock> chosenBlocks(const std::vector<std::string>& containers,
+                                            const std::string& artworkList) {
+    std::vector<bench::RatioBlock> blocks;
+    for (const std::string& path : containers) {
+        auto more = bench::containerBlocks(path);
+        blocks.insert(blocks.end(), more.begin(), more.end());
+    }
+    if (containers.empty()) {
+        std::printf("No container %s yet: the example scripts and the synthetic sets instead.\n",
+                    ZEV_DEMO_CONTAINER);
+        blocks = bench::exampleBlocks(ZEV_EXAMPLES_DIR);
+        auto synthetic = bench::syntheticBlocks();
+        blocks.insert(blocks.end(), synthetic.begin(), synthetic.end());
+    }
+    std::vector<std::string> skipped;
+    auto pictures = bench::artworkBlocks(bench::readPathList(artworkList), skipped);
+    for (const std::string& path : skipped)
+        std::printf("Skipped (missing or unreadable): %s\n", path.c_str());
+    blocks.insert(blocks.end(), pictures.begin(), pictures.end());
+    return blocks;
 }
 
 void BM_Lz4HcCompress(benchmark::State& state) {
@@ -122,10 +170,32 @@ BENCHMARK(BM_Lz4Decompress);
 }  // namespace
 
 int main(int argc, char** argv) {
-    printRatioTable();
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    std::vector<std::string> containers;
+    std::string artworkList = ZEV_ARTWORK_LIST;
+    bool speed = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--speed") {
+            speed = true;
+        } else if (arg.starts_with("--artwork=")) {
+            artworkList = arg.substr(10);
+        } else if (arg.starts_with("-")) {
+            std::fprintf(stderr, "bench_lz4: unknown option %s\n", arg.c_str());
+            return 2;
+        } else {
+            containers.push_back(arg);
+        }
+    }
+    if (containers.empty() && std::filesystem::exists(ZEV_DEMO_CONTAINER))
+        containers.push_back(ZEV_DEMO_CONTAINER);
+    try {
+        printRatioTable(chosenBlocks(containers, artworkList));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_lz4: %s\n", e.what());
+        return 1;
+    }
+    if (speed) benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -18,8 +18,8 @@ constexpr uint32_t kShortCopyMax = 255;
 constexpr uint32_t kMinCopy = 3;  // a copy of 3 costs 3 bytes; shorter ones never pay
 
 // Costs are bytes * kUnit + tokens, so that among parses of equal size the one with fewer
-// tokens wins (a chunk has at most 32767 tokens, below kUnit).
-constexpr int64_t kUnit = int64_t{1} << 16;
+// tokens wins (kUnit is above the token count of any input the parse is given).
+constexpr int64_t kUnit = int64_t{1} << 24;
 constexpr int64_t kInfinite = std::numeric_limits<int64_t>::max() / 4;
 
 // ---------------------------------------------------------------- match index
@@ -192,15 +192,15 @@ class RankSet {
 };
 
 // The longest match at every position of the chunk [p, e) of the indexed span, among the
-// chunk's reachable sources [p, min(i, p + 16384)), clamped to the chunk's end (lengths
+// chunk's reachable sources [p, min(i, p + reachable)), clamped to the chunk's end (lengths
 // below kMinCopy are kept: the parse needs the true lengths). Offsets are relative to p.
-void findMatches(const MatchIndex& index, RankSet& set, uint32_t p, uint32_t e,
-                 std::vector<uint16_t>& length, std::vector<uint16_t>& offset) {
+void findMatches(const MatchIndex& index, RankSet& set, uint32_t p, uint32_t e, uint32_t reachable,
+                 std::vector<uint16_t>& length, std::vector<uint32_t>& offset) {
     const uint32_t n = e - p;
     length.assign(n, 0);
     offset.assign(n, 0);
     set.clear();
-    const uint32_t reach = std::min(e, p + kReachableSources);
+    const uint32_t reach = std::min(e, p + reachable);
     for (uint32_t i = p; i < e; ++i) {
         if (i > p && i - 1 < reach) set.insert(static_cast<uint32_t>(index.rankOf(i - 1)));
         const int32_t r = index.rankOf(i);
@@ -220,7 +220,7 @@ void findMatches(const MatchIndex& index, RankSet& set, uint32_t p, uint32_t e,
             }
         }
         length[i - p] = static_cast<uint16_t>(std::min(best, e - i));
-        offset[i - p] = static_cast<uint16_t>(static_cast<uint32_t>(source) - p);
+        offset[i - p] = static_cast<uint32_t>(source) - p;
     }
 }
 
@@ -275,7 +275,9 @@ struct MinQueue {
     uint32_t front() const { return q[head]; }
 };
 
-void parse(const std::vector<uint16_t>& length, ParseState& st) {
+// literalMax: the longest literal run (the format's 16383; the lower bound allows more).
+void parse(const std::vector<uint16_t>& length, ParseState& st,
+           uint32_t literalMax = kLongLiteralMax) {
     const uint32_t n = static_cast<uint32_t>(length.size());
     st.cost.assign(n + 1, kInfinite);
     st.step.assign(n + 1, Step{false, 0});
@@ -327,7 +329,7 @@ void parse(const std::vector<uint16_t>& length, ParseState& st) {
         shortLit.push(k - 1, litKey);
         if (k >= kShortLiteralMax + 1) longLit.push(k - (kShortLiteralMax + 1), litKey);
         shortLit.dropBelow(k > kShortLiteralMax ? k - kShortLiteralMax : 0);
-        longLit.dropBelow(k > kLongLiteralMax ? k - kLongLiteralMax : 0);
+        longLit.dropBelow(k > literalMax ? k - literalMax : 0);
 
         int64_t best = litKey(shortLit.front()) + static_cast<int64_t>(k + 1) * kUnit + 1;
         Step how{false, shortLit.front()};
@@ -368,6 +370,43 @@ void parse(const std::vector<uint16_t>& length, ParseState& st) {
     }
 }
 
+// Parses chunks of the input; the match index covers a span of it and is rebuilt only when
+// a chunk lies outside that span.
+class ChunkParser {
+  public:
+    explicit ChunkParser(std::span<const uint8_t> data) : data_(data) {}
+
+    bool covers(uint32_t p, uint32_t e) const { return built_ && p >= w0_ && e <= w1_; }
+    void cover(uint32_t from, uint32_t to) {
+        if (covers(from, to)) return;
+        w0_ = from;
+        w1_ = to;
+        index_.build(data_.data() + w0_, w1_ - w0_);
+        set_.reset(w1_ - w0_);
+        built_ = true;
+    }
+    // The cheapest parse of every prefix of the chunk [p, e), which must be covered; the
+    // limits are the format's unless the lower bound lifts them.
+    const ParseState& parseChunk(uint32_t p, uint32_t e, uint32_t reachable = kReachableSources,
+                                 uint32_t literalMax = kLongLiteralMax) {
+        findMatches(index_, set_, p - w0_, e - w0_, reachable, length_, offset_);
+        parse(length_, st_, literalMax);
+        return st_;
+    }
+    // The source of the longest match at each position of the last chunk parsed.
+    const std::vector<uint32_t>& offsets() const { return offset_; }
+
+  private:
+    std::span<const uint8_t> data_;
+    MatchIndex index_;
+    RankSet set_;
+    uint32_t w0_ = 0, w1_ = 0;
+    bool built_ = false;
+    std::vector<uint16_t> length_;
+    std::vector<uint32_t> offset_;
+    ParseState st_;
+};
+
 void putWord(std::vector<uint8_t>& out, uint32_t w) {
     out.push_back(static_cast<uint8_t>(w & 0xFF));
     out.push_back(static_cast<uint8_t>(w >> 8));
@@ -387,7 +426,7 @@ void appendStored(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n) {
 
 // Emits the coded chunk of the parse in st (tokens recovered backwards from its end).
 void appendCoded(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n,
-                 const std::vector<uint16_t>& offset, const ParseState& st) {
+                 const std::vector<uint32_t>& offset, const ParseState& st) {
     struct Token {
         bool copy;
         uint32_t start, length;
@@ -434,19 +473,14 @@ void appendChunk(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n) {
         appendStored(out, data, 0);
         return;
     }
-    MatchIndex index;
-    index.build(data, n);
-    RankSet set;
-    set.reset(n);
-    std::vector<uint16_t> length, offset;
-    findMatches(index, set, 0, n, length, offset);
-    ParseState st;
-    parse(length, st);
+    ChunkParser parser({data, n});
+    parser.cover(0, n);
+    const ParseState& st = parser.parseChunk(0, n);
     // Stored when the coded chunk would not be smaller.
     if (st.cost[n] / kUnit >= n) {
         appendStored(out, data, n);
     } else {
-        appendCoded(out, data, n, offset, st);
+        appendCoded(out, data, n, parser.offsets(), st);
     }
 }
 
@@ -458,67 +492,90 @@ void validate(const PackOptions& o) {
         throw std::invalid_argument("PackOptions: minChunkSize above maxChunkSize");
     if (o.firstChunkMin > o.maxChunkSize)
         throw std::invalid_argument("PackOptions: firstChunkMin above maxChunkSize");
+    const RowBuffer& b = o.rowBuffer;
+    if (b.bytes != 0 && (b.rowBytes == 0 || b.rowBytes > b.bytes || o.firstChunkMin > b.bytes))
+        throw std::invalid_argument(
+            "PackOptions: a row buffer needs rows of 1 to its size, and room for the first chunk");
 }
 
-// Chunk lengths in order: the boundary search.
-std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOptions& o) {
-    const uint64_t n = data.size();
-    const uint32_t maxC = o.maxChunkSize;
-    std::vector<uint32_t> fixed;
-    for (uint64_t p = 0; p < n; p += maxC)
-        fixed.push_back(static_cast<uint32_t>(std::min<uint64_t>(maxC, n - p)));
-    if (n == 0) return {};
-    if (o.storedOnly || o.boundaryStep == 0) return fixed;
-    if (n <= std::min(maxC, kReachableSources)) return {static_cast<uint32_t>(n)};
-    if (n > std::numeric_limits<uint32_t>::max() / 2)
-        throw std::invalid_argument("packStream: input too large");
+// Where chunks may start and end under the options.
+struct ChunkRules {
+    const PackOptions& o;
+    uint64_t n;
 
-    // Candidate boundaries: multiples of the step, multiples of maxChunkSize (so that fixed
-    // chunks are always a feasible layout), and the end.
-    const uint32_t step =
-        std::min(o.boundaryStep == kAutoBoundaryStep ? std::max<uint32_t>(256, (maxC + 31) / 32)
-                                                     : o.boundaryStep,
-                 maxC);
-    std::vector<uint32_t> cand;
-    for (uint64_t p = 0; p < n; p += step) cand.push_back(static_cast<uint32_t>(p));
-    for (uint64_t p = maxC; p < n; p += maxC) cand.push_back(static_cast<uint32_t>(p));
-    cand.push_back(static_cast<uint32_t>(n));
+    // The bytes of a partial row that the reader's buffer still holds when a chunk starts at p.
+    uint32_t leftover(uint64_t p) const {
+        const RowBuffer& b = o.rowBuffer;
+        if (b.bytes == 0 || p <= b.rowStart) return 0;
+        return static_cast<uint32_t>((p - b.rowStart) % b.rowBytes);
+    }
+    uint32_t longest(uint64_t p) const {
+        if (o.rowBuffer.bytes == 0) return o.maxChunkSize;
+        return std::min(o.maxChunkSize, o.rowBuffer.bytes - leftover(p));
+    }
+    bool allows(uint64_t p, uint64_t e) const {
+        const uint64_t len = e - p;
+        if (e <= p || len > longest(p)) return false;
+        if (e == n) return true;
+        if (len < o.minChunkSize || (p == 0 && len < o.firstChunkMin)) return false;
+        return p == 0 || o.rowBuffer.bytes == 0 || leftover(p) + len >= o.rowBuffer.rowBytes;
+    }
+    // Every chunk as long as it may be: the layout the search falls back on.
+    std::vector<uint64_t> greedy() const {
+        std::vector<uint64_t> bounds{0};
+        for (uint64_t p = 0; p < n;) bounds.push_back(p = std::min(n, p + longest(p)));
+        return bounds;
+    }
+};
+
+// The candidate chunk boundaries: the grid (with a row buffer, row starts `step` apart), the
+// greedy layout's boundaries (so that it is always feasible) and the end.
+std::vector<uint64_t> candidateBounds(const ChunkRules& rules, uint32_t step) {
+    std::vector<uint64_t> cand = rules.greedy();
+    const RowBuffer& b = rules.o.rowBuffer;
+    for (uint64_t p = b.bytes != 0 ? b.rowStart : 0; p < rules.n; p += step) cand.push_back(p);
     std::sort(cand.begin(), cand.end());
     cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
+    return cand;
+}
 
+// The grid's spacing: the step asked for (auto: max(256, longest first chunk / 32)), with a
+// row buffer rounded down to whole rows (at least one).
+uint32_t gridStep(const ChunkRules& rules) {
+    const PackOptions& o = rules.o;
+    const uint32_t longest = rules.longest(0);
+    const uint32_t step =
+        std::min(o.boundaryStep == kAutoBoundaryStep ? std::max<uint32_t>(256, (longest + 31) / 32)
+                                                     : o.boundaryStep,
+                 longest);
+    const uint32_t row = o.rowBuffer.bytes != 0 ? o.rowBuffer.rowBytes : 1;
+    return std::max<uint32_t>(1, step / row) * row;
+}
+
+// The cheapest layout over the candidate boundaries (a shortest path: each candidate start
+// costs one parse of its longest chunk, which prices every end at once). Empty when no
+// layout meets the rules.
+std::vector<uint64_t> searchBounds(ChunkParser& parser, const ChunkRules& rules,
+                                   const std::vector<uint64_t>& cand) {
+    constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
+    // Starts are visited in order, so the chunks of a window of starts are indexed at once
+    // (small enough for the index to stay in cache).
+    const uint32_t longest = rules.longest(0);
+    const uint64_t window = std::max<uint32_t>(16384, 2 * longest) + longest;
     const size_t count = cand.size();
-    std::vector<uint64_t> best(count, std::numeric_limits<uint64_t>::max());
+    std::vector<uint64_t> best(count, kNone);
     std::vector<size_t> prev(count, 0);
     best[0] = 0;
-
-    // The index covers a window of the input; starts are visited in order, so each window is
-    // built once. A window holds all starts in [w0, w0 + kWindow) and their chunks.
-    constexpr uint32_t kWindow = 1u << 17;
-    MatchIndex index;
-    RankSet set;
-    uint32_t w0 = 0, w1 = 0;
-    bool haveWindow = false;
-    std::vector<uint16_t> length, offset;
-    ParseState st;
-
     for (size_t c = 0; c + 1 < count; ++c) {
-        if (best[c] == std::numeric_limits<uint64_t>::max()) continue;
-        const uint32_t p = cand[c];
-        const uint32_t e = static_cast<uint32_t>(std::min<uint64_t>(n, uint64_t{p} + maxC));
-        if (!haveWindow || p >= w0 + kWindow || e > w1) {
-            w0 = p;
-            w1 = static_cast<uint32_t>(std::min<uint64_t>(n, uint64_t{p} + kWindow + maxC));
-            index.build(data.data() + w0, w1 - w0);
-            set.reset(w1 - w0);
-            haveWindow = true;
-        }
-        findMatches(index, set, p - w0, e - w0, length, offset);
-        parse(length, st);
+        if (best[c] == kNone) continue;
+        const auto p = static_cast<uint32_t>(cand[c]);
+        const auto e = static_cast<uint32_t>(std::min<uint64_t>(rules.n, p + rules.longest(p)));
+        if (!parser.covers(p, e))
+            parser.cover(p, static_cast<uint32_t>(std::min<uint64_t>(rules.n, p + window)));
+        const ParseState& st = parser.parseChunk(p, e);
         for (size_t d = c + 1; d < count && cand[d] <= e; ++d) {
-            const uint32_t len = cand[d] - p;
-            const bool last = cand[d] == n;
-            if (!last && len < o.minChunkSize) continue;
-            if (c == 0 && !last && len < o.firstChunkMin) continue;
+            if (!rules.allows(p, cand[d])) continue;
+            const uint32_t len = static_cast<uint32_t>(cand[d] - p);
             const uint64_t total = best[c] + chunkBytes(st.cost[len], len);
             if (total < best[d]) {
                 best[d] = total;
@@ -526,10 +583,73 @@ std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOpti
             }
         }
     }
-    if (best[count - 1] == std::numeric_limits<uint64_t>::max()) return fixed;
+    if (best[count - 1] == kNone) return {};
+    std::vector<uint64_t> bounds;
+    for (size_t d = count - 1; d > 0; d = prev[d]) bounds.push_back(cand[d]);
+    bounds.push_back(0);
+    std::reverse(bounds.begin(), bounds.end());
+    return bounds;
+}
+
+// Moves each inner boundary to the cheapest place within `step` of it, the two chunks beside
+// it re-parsed, at spacings of step / 8, step / 64, ... down to single bytes: the grid
+// search finds the right neighbourhood, this the byte.
+void refineBounds(ChunkParser& parser, const ChunkRules& rules, uint32_t step,
+                  std::vector<uint64_t>& bounds) {
+    for (size_t i = 1; i + 1 < bounds.size(); ++i) {
+        const auto a = static_cast<uint32_t>(bounds[i - 1]);
+        const auto z = static_cast<uint32_t>(bounds[i + 1]);
+        parser.cover(a, z);
+        std::vector<uint64_t> left(z - a + 1);
+        {
+            const ParseState& st = parser.parseChunk(a, std::min(z, a + rules.longest(a)));
+            for (uint32_t len = 1; len < st.cost.size(); ++len)
+                left[len] = chunkBytes(st.cost[len], len);
+        }
+        const auto costAt = [&](uint32_t b) {
+            return left[b - a] + chunkBytes(parser.parseChunk(b, z).cost[z - b], z - b);
+        };
+        auto at = static_cast<uint32_t>(bounds[i]);
+        uint64_t best = costAt(at);
+        for (uint32_t radius = step, spacing = std::max<uint32_t>(1, step / 8);;
+             radius = spacing, spacing = std::max<uint32_t>(1, spacing / 8)) {
+            const uint32_t centre = at;
+            for (uint32_t d = spacing; d <= radius; d += spacing)
+                for (const int64_t b : {int64_t{centre} - d, int64_t{centre} + d}) {
+                    if (b <= a || b >= z) continue;
+                    const auto u = static_cast<uint32_t>(b);
+                    if (!rules.allows(a, u) || !rules.allows(u, z)) continue;
+                    const uint64_t c = costAt(u);
+                    if (c < best) best = c, at = u;
+                }
+            if (spacing == 1) break;
+        }
+        bounds[i] = at;
+    }
+}
+
+// Chunk lengths in order: the boundary search.
+std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOptions& o) {
+    if (data.size() > std::numeric_limits<uint32_t>::max() / 2)
+        throw std::invalid_argument("packStream: input too large");
+    const ChunkRules rules{o, data.size()};
+    std::vector<uint64_t> bounds = rules.greedy();
+    // Input that one chunk can hold with every byte reachable is best as one chunk.
+    const bool oneChunk = rules.n <= std::min(rules.longest(0), kReachableSources);
+    if (!o.storedOnly && o.boundaryStep != 0 && !oneChunk) {
+        const uint32_t step = gridStep(rules);
+        ChunkParser parser(data);
+        std::vector<uint64_t> found = searchBounds(parser, rules, candidateBounds(rules, step));
+        // With a row buffer the grid has every row start already; refining there would
+        // double the time for a few hundredths of a percent.
+        if (!found.empty()) {
+            if (o.rowBuffer.bytes == 0) refineBounds(parser, rules, step, found);
+            bounds = std::move(found);
+        }
+    }
     std::vector<uint32_t> lengths;
-    for (size_t d = count - 1; d > 0; d = prev[d]) lengths.push_back(cand[d] - cand[prev[d]]);
-    std::reverse(lengths.begin(), lengths.end());
+    for (size_t i = 1; i < bounds.size(); ++i)
+        lengths.push_back(static_cast<uint32_t>(bounds[i] - bounds[i - 1]));
     return lengths;
 }
 
@@ -565,6 +685,20 @@ std::vector<uint8_t> packStream(std::span<const uint8_t> data, const PackOptions
     }
     if (options.endMarker) putWord(out, 0);
     return out;
+}
+
+uint64_t packedSizeLowerBound(std::span<const uint8_t> data) {
+    const uint64_t n = data.size();
+    if (n == 0) return 2;
+    // Fewer tokens than kUnit, so that the cost's bytes stay exact.
+    if (n >= kUnit) throw std::invalid_argument("packedSizeLowerBound: input too large");
+    const auto size = static_cast<uint32_t>(n);
+    ChunkParser parser(data);
+    parser.cover(0, size);
+    const ParseState& st = parser.parseChunk(0, size, size, kMaxChunkOutput);
+    // A coded chunk's word comes on top of its tokens; a stored chunk's word is no less than
+    // the header of a literal run of its bytes. The end marker follows.
+    return static_cast<uint64_t>(st.cost[size] / kUnit) + 2;
 }
 
 uint32_t pictureChunkLimit(uint32_t rowBytes) {

@@ -9,8 +9,11 @@
 // The encoder parses each chunk optimally for this format: a suffix array over the input
 // gives, at every position, the longest match among all reachable source positions, and a
 // dynamic programme over positions picks the cheapest sequence of literal runs and copies
-// (ties go to fewer tokens, which also makes decoding faster). packStream also chooses the
-// chunk boundaries by a dynamic programme over candidate boundaries on a grid.
+// (ties go to fewer tokens, which also makes decoding faster). A copy costs the same whatever
+// its source, so the longest match at each position is all the parse needs: every shorter
+// copy from the same source is there too. packStream also chooses the chunk boundaries: a
+// dynamic programme over candidate boundaries on a grid, then each boundary moved to the
+// cheapest byte near it (left out with a row buffer, whose grid has every row start).
 //
 // Errors: invalid options throw std::invalid_argument. Nothing else fails.
 #pragma once
@@ -31,6 +34,17 @@ inline constexpr uint32_t kPictureBufferSize = 9216;
 
 inline constexpr uint32_t kAutoBoundaryStep = 0xFFFFFFFF;
 
+// A reader that unpacks chunk after chunk into one buffer of `bytes` bytes, drawing whole
+// rows of rowBytes bytes (the first at rowStart) and carrying a partial row over to the
+// buffer's start before the next chunk, as the player's PictureBuffer does. A chunk that
+// starts with L bytes of a partial row left unpacks to at most bytes - L, and (unless it is
+// the first or the last) to at least rowBytes - L, so that a whole row is there after it.
+struct RowBuffer {
+    uint32_t bytes = 0;  // 0: no such reader
+    uint32_t rowStart = 0;
+    uint32_t rowBytes = 0;
+};
+
 struct PackOptions {
     // Largest unpacked length of one chunk, 1 to 32767.
     uint32_t maxChunkSize = kMaxChunkOutput;
@@ -43,15 +57,20 @@ struct PackOptions {
     uint32_t firstChunkMin = 0;
     // Only stored chunks (of maxChunkSize bytes each, the last one shorter).
     bool storedOnly = false;
-    // Granularity of the chunk-boundary search: chunk boundaries are chosen among the
-    // multiples of this step, the multiples of maxChunkSize and the end of the input; 0
-    // means fixed chunks of maxChunkSize bytes. Smaller steps compress a little better and
-    // cost proportionally more time (each candidate boundary costs one parse of up to
-    // maxChunkSize bytes). kAutoBoundaryStep: max(256, maxChunkSize / 32), which keeps the
-    // time per input byte about the same for every chunk size (1024 for 32767-byte chunks).
-    // Input of at most min(maxChunkSize, 16384) bytes always becomes one chunk, which is
-    // optimal there.
+    // Granularity of the chunk-boundary search: a first search chooses boundaries among the
+    // multiples of this step (with a row buffer: row starts this far apart, the step
+    // rounded down to whole rows, at least one), the boundaries of the greedy layout (every
+    // chunk as long as allowed) and the end of the input; then (without a row buffer) each
+    // boundary is moved to the cheapest byte near it. 0 means the greedy layout (without a row
+    // buffer: fixed chunks of maxChunkSize bytes). Smaller steps compress a little better and cost
+    // proportionally more time (each candidate boundary costs one parse of up to
+    // maxChunkSize bytes). kAutoBoundaryStep: max(256, longest first chunk / 32), which
+    // keeps the time per input byte about the same for every chunk size (1024 for
+    // 32767-byte chunks). Input that one chunk can hold with every byte reachable (at most
+    // 16384 bytes) always becomes one chunk, which is optimal there.
     uint32_t boundaryStep = kAutoBoundaryStep;
+    // The reader's buffer the chunks must fit, beside maxChunkSize.
+    RowBuffer rowBuffer;
     // Append the end marker 00 00.
     bool endMarker = true;
 };
@@ -65,6 +84,14 @@ std::vector<uint8_t> storedChunk(std::span<const uint8_t> data);
 
 // A whole chunk stream holding `data`, followed by the end marker when options.endMarker.
 std::vector<uint8_t> packStream(std::span<const uint8_t> data, const PackOptions& options = {});
+
+// No chunk stream holding `data` (end marker included) is smaller than this: the cheapest
+// coding of the whole input as tokens without the format's limits on them (copies may name
+// any earlier byte, literal runs may be as long as a stored chunk), plus the end marker.
+// Every real stream is such a coding with chunk words added (a stored chunk's word serves
+// as its literal run's header), so what packStream needs above the bound is the price of the
+// chunks restarting. Inputs of 16 MiB or more throw std::invalid_argument.
+uint64_t packedSizeLowerBound(std::span<const uint8_t> data);
 
 // The largest chunk a picture of rowBytes bytes per pixel row (planes x width) may use so
 // that any leftover of less than one row plus the chunk fits the 9216-byte PictureBuffer;

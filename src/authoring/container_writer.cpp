@@ -100,8 +100,11 @@ PackOptions picturePacking(std::span<const uint8_t> data, std::string_view name,
         return o;
     }
     if (!given) {
-        o.maxChunkSize = limit;
-        o.minChunkSize = std::min(rowBytes, limit);
+        // The exact refill rule when there are rows; else chunks as large as the buffer.
+        o.maxChunkSize = std::min<uint32_t>(kPictureBufferSize, kMaxChunkOutput);
+        if (rowBytes != 0)
+            o.rowBuffer = {kPictureBufferSize,
+                           static_cast<uint32_t>(kPictureHeaderBytes + m.paletteBytes), rowBytes};
         o.firstChunkMin = static_cast<uint32_t>(std::min<uint64_t>(
             {kPictureHeaderBytes + m.paletteBytes + rowBytes, data.size(), limit}));
     } else if (check && o.maxChunkSize > limit) {
@@ -111,6 +114,19 @@ PackOptions picturePacking(std::span<const uint8_t> data, std::string_view name,
                              std::to_string(limit));
     }
     return o;
+}
+
+const char* chunkProblem(ChunkStatus status) {
+    switch (status) {
+        case ChunkStatus::Overrun:
+            return "a token runs past the chunk's length";
+        case ChunkStatus::Truncated:
+            return "the data ends inside the chunk";
+        case ChunkStatus::BadReference:
+            return "a back reference reaches bytes the chunk has not written";
+        default:
+            return "no problem";
+    }
 }
 
 }  // namespace
@@ -325,6 +341,7 @@ ParsedContainer parseContainer(std::span<const uint8_t> file) {
 std::vector<uint8_t> unpackBlock(const ParsedBlock& block) {
     if (block.mode != '1' && block.type != 'A')
         return std::vector<uint8_t>(block.data.begin(), block.data.end());
+    const std::string shown = quoted(cp866ToUtf8(block.name));
     std::vector<uint8_t> out;
     std::vector<uint8_t> buffer(kMaxChunkOutput);
     size_t in = 0;
@@ -334,22 +351,21 @@ std::vector<uint8_t> unpackBlock(const ParsedBlock& block) {
     const bool oneChunk = block.type == 'B';
     while (oneChunk ? in == 0 : out.size() < block.unpackedSize) {
         if (d.size() - in >= 2 && d[in] == 0 && d[in + 1] == 0 && !oneChunk)
-            throw ContainerError("block " + quoted(block.name) + ": the chunk stream ends after " +
+            throw ContainerError("block " + shown + ": the chunk stream ends after " +
                                  std::to_string(out.size()) + " of " +
                                  std::to_string(block.unpackedSize) + " bytes");
         const ChunkResult c =
             decodeChunk(d.data() + in, d.size() - in, buffer.data(), buffer.size());
         if (c.status != ChunkStatus::Ok)
-            throw ContainerError("block " + quoted(block.name) + ": bad chunk at data offset " +
-                                 std::to_string(in));
+            throw ContainerError("block " + shown + ": bad chunk at data offset " +
+                                 std::to_string(in) + " (" + chunkProblem(c.status) + ")");
         out.insert(out.end(), buffer.begin(), buffer.begin() + c.length);
         in += c.consumed;
     }
     if (oneChunk) return out;
     if (out.size() != block.unpackedSize)
-        throw ContainerError("block " + quoted(block.name) + ": chunks unpack to " +
-                             std::to_string(out.size()) + " bytes, the header says " +
-                             std::to_string(block.unpackedSize));
+        throw ContainerError("block " + shown + ": chunks unpack to " + std::to_string(out.size()) +
+                             " bytes, the header says " + std::to_string(block.unpackedSize));
     return out;
 }
 

@@ -234,8 +234,9 @@ void applyOption(ManifestEntry& e, const Field& f, std::vector<std::string>& see
     const size_t eq = text.find('=');
     const std::string key = text.substr(0, eq);
     const bool picture = e.kind == EntryKind::Picture;
-    const bool known = key == "compress" ||
-                       (picture && (key == "mode" || key == "x" || key == "y" || key == "dither"));
+    const bool known =
+        key == "compress" || (picture && (key == "mode" || key == "x" || key == "y" ||
+                                          key == "dither" || key == "palette"));
     if (!known) throw LineError(f.column, "unknown option " + shown(f));
     if (std::find(seen.begin(), seen.end(), key) != seen.end())
         throw LineError(f.column, "option '" + key + "' given twice");
@@ -255,6 +256,13 @@ void applyOption(ManifestEntry& e, const Field& f, std::vector<std::string>& see
     if (key == "mode") e.picture.mode = static_cast<uint8_t>(number(f, value, 2));
     if (key == "x") e.picture.x = static_cast<uint16_t>(number(f, value, 65535));
     if (key == "y") e.picture.y = static_cast<uint16_t>(number(f, value, 65535));
+    if (key == "palette") {
+        e.paletteFile = pathOf(f).substr(eq + 1);
+        if (e.paletteFile.empty() || e.paletteFile[0] == '/')
+            throw LineError(f.column,
+                            "palette= needs a PNG file relative to the manifest's folder");
+        e.paletteColumn = f.column;
+    }
 }
 
 ManifestEntry blockEntry(EntryKind kind, const std::vector<Field>& fields, size_t endColumn) {

@@ -42,6 +42,10 @@ struct ManifestEntry {
     SourceKind source = SourceKind::Basic;
     char compress = '1';     // the block's compress-mode character
     PictureOptions picture;  // pictures from .png only
+    // palette=FILE: a PNG of at most 256 pixels, each (row by row) the next colour of the
+    // picture's palette.
+    std::string paletteFile;
+    size_t paletteColumn = 0;
 };
 
 struct Manifest {

@@ -40,6 +40,10 @@ void appendRow(std::vector<uint8_t>& out, std::string_view text, uint32_t line) 
     out.insert(out.end(), kMapColumns - column, ' ');
 }
 
+[[noreturn]] void noText(const std::string& problem) {
+    throw MapError("the map cannot be written as text: " + problem, 0, 0);
+}
+
 }  // namespace
 
 std::vector<uint8_t> buildMap(std::string_view text) {
@@ -69,6 +73,28 @@ std::vector<uint8_t> readMapFile(const std::string& path) {
     } catch (const MapError& e) {
         throw MapError(path + ": " + e.what(), e.line, e.column);
     }
+}
+
+std::string mapText(std::span<const uint8_t> map) {
+    if (map.empty() || (map.size() - 1) % kMapColumns != 0)
+        noText(std::to_string(map.size()) +
+               " bytes are not whole rows of 80 cells and a final "
+               "byte");
+    if (map.size() - 1 > kMapColumns * kMapRows) noText("it has more than 60 rows");
+    if (map.back() != 0) noText("its final byte is not 0");
+    std::string text;
+    for (size_t row = 0; row + 1 < map.size(); row += kMapColumns) {
+        std::string line;
+        for (size_t cell = row; cell < row + kMapColumns; ++cell) {
+            const uint8_t b = map[cell];
+            if (b < 0x20 || b == 0x7F)
+                noText("cell " + std::to_string(cell) + " holds the control byte " + codePoint(b));
+            appendUtf8(line, cp866ToUnicode(b));
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + '\n';
+    }
+    return text;
 }
 
 }  // namespace zev::authoring

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,5 +33,10 @@ class MapError : public std::runtime_error {
 std::vector<uint8_t> buildMap(std::string_view utf8);
 // buildMap of the file's text; an unreadable file is a MapError at line 0.
 std::vector<uint8_t> readMapFile(const std::string& path);
+
+// The reverse of buildMap: one line for each grid row, trailing spaces left out, every line
+// ending in LF. A map that no text builds (its length is not whole rows and a final byte, the
+// final byte is not 0, a cell holds a control byte) is a MapError at line 0 naming the cell.
+std::string mapText(std::span<const uint8_t> map);
 
 }  // namespace zev::authoring

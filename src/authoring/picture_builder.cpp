@@ -224,17 +224,10 @@ size_t dithered(const std::vector<Point>& screen, const Point& p, double thresho
     return length > 0 && along / length > threshold ? second : first;
 }
 
-Indexed quantise(const RgbImage& image, uint32_t colours, bool dither) {
-    std::vector<Sample> samples = distinctSamples(image);
-    std::vector<Point> centres = medianCut(samples, colours);
-    refine(samples, centres);
-    Indexed out;
+// Every pixel as its palette entry: the entry showing its colour, else the nearest one.
+void indexPixels(const RgbImage& image, bool dither, Indexed& out) {
     std::vector<Point> screen;
-    for (const Point& c : centres) {
-        const auto level = [&](int k) { return dacLevel(uint8_t(std::lround(c[k]))); };
-        out.palette.push_back({level(0), level(1), level(2)});
-        screen.push_back(shown(out.palette.back()));
-    }
+    for (const Rgb& level : out.palette) screen.push_back(shown(level));
     out.index.resize(size_t{image.width} * image.height);
     for (uint32_t y = 0; y < image.height; ++y) {
         for (uint32_t x = 0; x < image.width; ++x) {
@@ -244,6 +237,31 @@ Indexed quantise(const RgbImage& image, uint32_t colours, bool dither) {
             out.index[size_t{y} * image.width + x] = static_cast<uint8_t>(k);
         }
     }
+}
+
+Indexed quantise(const RgbImage& image, uint32_t colours, bool dither) {
+    std::vector<Sample> samples = distinctSamples(image);
+    std::vector<Point> centres = medianCut(samples, colours);
+    refine(samples, centres);
+    Indexed out;
+    for (const Point& c : centres) {
+        const auto level = [&](int k) { return dacLevel(uint8_t(std::lround(c[k]))); };
+        out.palette.push_back({level(0), level(1), level(2)});
+    }
+    indexPixels(image, dither, out);
+    return out;
+}
+
+Indexed givenColours(const RgbImage& image, const PictureOptions& o,
+                     std::span<const PaletteColour> palette, uint32_t limit) {
+    if (palette.size() > limit)
+        throw PictureError("the palette has " + std::to_string(palette.size()) +
+                           " colours; mode entry " + std::to_string(o.mode) + " shows " +
+                           std::to_string(limit));
+    Indexed out;
+    for (const PaletteColour& c : palette)
+        out.palette.push_back({dacLevel(c[0]), dacLevel(c[1]), dacLevel(c[2])});
+    indexPixels(image, o.dither, out);
     return out;
 }
 
@@ -298,14 +316,17 @@ uint8_t dacLevel(uint8_t value) {
     return kDacLevels[value];
 }
 
-std::vector<uint8_t> buildPicture(const RgbImage& image, const PictureOptions& o) {
+std::vector<uint8_t> buildPicture(const RgbImage& image, const PictureOptions& o,
+                                  std::span<const PaletteColour> palette) {
     if (o.mode > 2)
         throw PictureError("mode entry " + std::to_string(o.mode) +
                            ": pictures are built for entries 0, 1 and 2");
     const ModeShape& shape = kShapes[o.mode];
     checkPlacement(image, o, shape);
     Indexed colours;
-    if (!exactColours(image, shape.colours, colours))
+    if (!palette.empty())
+        colours = givenColours(image, o, palette, shape.colours);
+    else if (!exactColours(image, shape.colours, colours))
         colours = quantise(image, shape.colours, o.dither);
     std::vector<uint8_t> out = {o.mode};
     putU16(out, o.x);

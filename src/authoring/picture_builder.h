@@ -2,13 +2,13 @@
 // for entry 0 (640 x 350, 16 colours), entry 1 (640 x 480, 16 colours) or entry 2
 // (320 x 200, 256 colours) of the player's video mode table.
 //
-// Colours. An image with at most 16 (entry 2: 256) distinct colours, counted after rounding
-// each to the DAC's 6 bits, keeps them exactly; others are reduced by median cut in RGB
-// refined by a few k-means passes, deterministically. Each 6-bit value v is chosen so that
-// (v << 2) | (v >> 4), what the screen shows, is closest to the source. In the 16-colour
-// modes pixel value k passes attribute palette register k before it reaches the DAC, so
-// colour k is put at DAC entry kAttributePalette[k]; in entry 2 colour k is DAC entry k.
-// Entries no colour uses are 0.
+// Colours. Without a palette given, an image with at most 16 (entry 2: 256) distinct colours,
+// counted after rounding each to the DAC's 6 bits, keeps them exactly; others are reduced by median
+// cut in RGB refined by a few k-means passes, deterministically. Each 6-bit value v is chosen so
+// that (v << 2) | (v >> 4), what the screen shows, is closest to the source. In the 16-colour modes
+// pixel value k passes attribute palette register k before it reaches the DAC, so colour k is put
+// at DAC entry kAttributePalette[k]; in entry 2 colour k is DAC entry k. Entries no colour uses are
+// 0.
 //
 // Placement. x is in screen bytes (8-pixel columns in the planar modes, pixels in entry 2),
 // y in pixel rows. The image must fit the mode's screen there, and in the planar modes its
@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct PictureOptions {
     bool dither = false;
 };
 
+using PaletteColour = std::array<uint8_t, 3>;  // 8-bit RGB
+
 // The nearest 6-bit DAC level for an 8-bit channel value.
 uint8_t dacLevel(uint8_t value);
 // What the screen shows for a 6-bit DAC level.
@@ -50,7 +53,11 @@ inline uint8_t dacToEightBit(uint8_t level) {
     return static_cast<uint8_t>((level << 2) | (level >> 4));
 }
 
-// The unpacked picture block of the image.
-std::vector<uint8_t> buildPicture(const RgbImage& image, const PictureOptions& options = {});
+// The unpacked picture block of the image. A palette given (at most 16 colours, or 256 in
+// entry 2) is the picture's colours in their order, so that pixel values mean the same in
+// every picture built with it; an image colour not among them takes the nearest (dithered
+// when asked). Without one the image's own colours are used.
+std::vector<uint8_t> buildPicture(const RgbImage& image, const PictureOptions& options = {},
+                                  std::span<const PaletteColour> palette = {});
 
 }  // namespace zev::authoring

@@ -90,6 +90,11 @@ ScriptBlock compileScript(std::string_view source, const CompileOptions& options
         std::string_view raw = source.substr(start, end - start);
         if (!raw.empty() && raw.back() == '\r' && end < source.size()) raw.remove_suffix(1);
         const std::string cp = lineToCp866(raw, line);
+        const auto emit = [&](std::initializer_list<uint8_t> bytes, size_t column) {
+            text.insert(text.end(), bytes);
+            const SourcePlace place{static_cast<uint32_t>(line), static_cast<uint32_t>(column)};
+            result.textPlaces.insert(result.textPlaces.end(), bytes.size(), place);
+        };
         for (size_t i = 0; i < cp.size();) {
             const char c = cp[i];
             if (c == '"') {
@@ -97,21 +102,20 @@ ScriptBlock compileScript(std::string_view source, const CompileOptions& options
                 if (close == std::string::npos)
                     throw ScriptCompileError(line, i + 1, "unterminated string literal");
                 refs.push_back({text.size(), addEntry(cp.substr(i + 1, close - i - 1))});
-                text.insert(text.end(), {'"', 0, 0});
+                emit({'"', 0, 0}, i + 1);
                 ++result.literals;
                 i = close + 1;
             } else if (c == '\'') {
                 refs.push_back({text.size(), addEntry(cp.substr(i + 1))});
-                text.insert(text.end(), {'\'', 0, 0});
+                emit({'\'', 0, 0}, i + 1);
                 ++result.comments;
                 break;
             } else {
-                text.push_back(static_cast<uint8_t>(c));
+                emit({static_cast<uint8_t>(c)}, i + 1);
                 ++i;
             }
         }
-        text.push_back('\r');
-        text.push_back('\n');
+        emit({'\r', '\n'}, cp.size() + 1);
         start = next;
     }
 

@@ -49,6 +49,12 @@ struct CompileOptions {
     bool shareSuffixes = false;
 };
 
+// Where a byte of the program text came from: 1-based, columns in characters.
+struct SourcePlace {
+    uint32_t line = 0;
+    uint32_t column = 0;
+};
+
 // The ScriptBlock's bytes, exactly as they are unpacked by the player (no 0 behind them).
 struct ScriptBlock {
     std::vector<uint8_t> bytes;
@@ -56,6 +62,9 @@ struct ScriptBlock {
     size_t poolEntries = 0;  // distinct pool texts
     size_t literals = 0;     // string literals in the text
     size_t comments = 0;     // comment marks in the text
+    // One per program-text byte: a literal's or comment's three bytes are at its opening
+    // mark, a line end's CR and LF at the column behind the line's last character.
+    std::vector<SourcePlace> textPlaces;
 };
 
 ScriptBlock compileScript(std::string_view sourceUtf8, const CompileOptions& options = {});

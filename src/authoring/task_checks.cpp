@@ -1,6 +1,119 @@
 #include "authoring/task_checks.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "authoring/container_writer.h"
+#include "authoring/picture_checks.h"
+#include "authoring/script_checks.h"
+#include "authoring/script_compiler.h"
+#include "platform/cp866.h"
+
 namespace zev::authoring {
+namespace {
+
+using BlockNames = std::map<char, std::set<std::string>>;
+
+std::string quoted(std::string_view cp866) {
+    return "'" + cp866ToUtf8(cp866) + "'";
+}
+
+const char* typeWord(char type) {
+    return type == 'A' ? "picture" : type == 'B' ? "map" : "script";
+}
+
+// Where each byte of a script's program text stands in its source; the block's manifest
+// entry for a script given as bytes.
+class ScriptPlaces {
+  public:
+    ScriptPlaces(const CheckedBlock& block, size_t textOffset)
+        : block_(block), textOffset_(textOffset) {
+        if (block.sourcePath.empty()) return;
+        try {
+            places_ = compileScript(block.sourceUtf8).textPlaces;
+        } catch (const ScriptCompileError&) {
+            return;
+        }
+        if (places_.size() != block.unpacked.size() - textOffset) places_.clear();
+    }
+
+    Place at(size_t offset) const {
+        if (offset < textOffset_ || offset - textOffset_ >= places_.size()) return block_.entry;
+        const SourcePlace& p = places_[offset - textOffset_];
+        return {block_.sourcePath, p.line, p.column};
+    }
+
+  private:
+    const CheckedBlock& block_;
+    size_t textOffset_;
+    std::vector<SourcePlace> places_;
+};
+
+void checkScript(const CheckedBlock& block, const BlockNames& names, std::vector<Diagnostic>& out) {
+    const std::string shown = quoted(block.name);
+    if (block.unpacked.size() > kMaxScriptBlockSize)
+        return out.push_back({block.entry, true,
+                              "script " + shown + " unpacks to " +
+                                  std::to_string(block.unpacked.size()) +
+                                  " bytes; the player loads scripts below 65535 bytes"});
+    const long textOffset = scriptTextOffset(block.unpacked);
+    if (textOffset < 0)
+        return out.push_back(
+            {block.entry, true, "script " + shown + ": its text offset lies outside the block"});
+
+    ScriptScan scan = scanScript(block.unpacked);
+    for (const NamedBlock& named : scan.names) {
+        if (named.type == 'C' && named.name == "exit") continue;
+        const auto it = names.find(named.type);
+        if (it != names.end() && it->second.count(named.name)) continue;
+        scan.findings.push_back(
+            {named.offset, true,
+             std::string("no ") + typeWord(named.type) + " block named " + quoted(named.name)});
+    }
+    std::stable_sort(
+        scan.findings.begin(), scan.findings.end(),
+        [](const ScriptFinding& a, const ScriptFinding& b) { return a.offset < b.offset; });
+    const ScriptPlaces places(block, static_cast<size_t>(textOffset));
+    for (ScriptFinding& f : scan.findings)
+        out.push_back({places.at(f.offset), f.error, std::move(f.text)});
+}
+
+void checkMap(const CheckedBlock& block, std::vector<Diagnostic>& out) {
+    if (block.unpacked.size() > kMaxMapBytes)
+        out.push_back({block.entry, true,
+                       "map " + quoted(block.name) + " is " +
+                           std::to_string(block.unpacked.size()) +
+                           " bytes; the player's character grid takes at most 4801"});
+}
+
+void checkBlock(const CheckedBlock& block, const BlockNames& names, std::vector<Diagnostic>& out) {
+    const std::string shown = quoted(block.name);
+    if (block.name.size() > kMaxBlockName)
+        out.push_back({block.entry, true,
+                       "block name " + shown + " is " + std::to_string(block.name.size()) +
+                           " characters; at most 21 fit"});
+    if ((block.type == 'B' || block.type == 'C') && block.mode != '1')
+        out.push_back({block.entry, false,
+                       std::string(typeWord(block.type)) + " " + shown + " has compress mode '" +
+                           block.mode + "'; the player unpacks only mode '1' (ERR 022)"});
+    const size_t total = kBlockHeaderBytes + block.stored.size();
+    if (total > kStreamingBlockLimit)
+        out.push_back({block.entry, false,
+                       "block " + shown + " is " + std::to_string(total) +
+                           " bytes with its header; a machine with little memory loads at "
+                           "most 60000 (ERR 065)"});
+    if (block.type == 'A') {
+        for (std::string& problem : pictureProblems(block.unpacked, block.stored))
+            out.push_back({block.entry, true, "picture " + shown + ": " + problem});
+    } else if (block.type == 'B') {
+        checkMap(block, out);
+    } else if (block.type == 'C') {
+        checkScript(block, names, out);
+    }
+}
+
+}  // namespace
 
 std::string formatDiagnostic(const Diagnostic& diagnostic) {
     std::string out = diagnostic.where.file;
@@ -12,8 +125,18 @@ std::string formatDiagnostic(const Diagnostic& diagnostic) {
     return out + diagnostic.text;
 }
 
-std::vector<Diagnostic> checkTaskSet(const std::vector<CheckedBlock>&) {
-    return {};
+std::vector<Diagnostic> checkTaskSet(const std::vector<CheckedBlock>& blocks) {
+    BlockNames names;
+    for (const CheckedBlock& block : blocks) names[block.type].insert(block.name);
+    std::vector<Diagnostic> out;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (i == kStreamingBlockCount)
+            out.push_back({blocks[i].entry, false,
+                           "more than 64 blocks; a machine with little memory cannot load the "
+                           "task set (ERR 064)"});
+        checkBlock(blocks[i], names, out);
+    }
+    return out;
 }
 
 }  // namespace zev::authoring

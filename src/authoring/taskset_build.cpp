@@ -72,17 +72,36 @@ std::vector<uint8_t> compiled(const std::string& path, const Place& file, Checke
     }
 }
 
-std::vector<uint8_t> picture(const std::string& path, const ManifestEntry& e, const Place& file,
-                             const Place& entry) {
+RgbImage png(const std::string& path, const Place& file) {
     readOrFail(path, file);  // a missing picture is reported as every other missing file
-    RgbImage image;
     try {
-        image = readPng(path);
+        return readPng(path);
     } catch (const PngError& err) {
         fail(file, err.what());
     }
+}
+
+// A palette image: each pixel, row by row, is the next colour of the palette.
+std::vector<PaletteColour> paletteOf(const RgbImage& image, const Place& where) {
+    if (size_t{image.width} * image.height > 256)
+        fail(where, "a palette image has at most 256 pixels, one for each colour");
+    std::vector<PaletteColour> colours;
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+        colours.push_back({image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]});
+    return colours;
+}
+
+std::vector<uint8_t> picture(const std::string& path, const ManifestEntry& e, const Place& file,
+                             const Place& entry, const std::string& folder) {
+    const RgbImage image = png(path, file);
+    std::vector<PaletteColour> palette;
+    if (!e.paletteFile.empty()) {
+        const Place at{entry.file, entry.line, e.paletteColumn};
+        const std::string palettePath = (std::filesystem::path(folder) / e.paletteFile).string();
+        palette = paletteOf(png(palettePath, at), at);
+    }
     try {
-        return buildPicture(image, e.picture);
+        return buildPicture(image, e.picture, palette);
     } catch (const PictureError& err) {
         fail(entry, path + ": " + err.what());
     }
@@ -131,7 +150,7 @@ CheckedBlock makeBlock(ContainerWriter& writer, const ManifestEntry& e,
             block.unpacked = compiled(path, file, block);
             break;
         case SourceKind::Png:
-            block.unpacked = picture(path, e, file, entry);
+            block.unpacked = picture(path, e, file, entry, folder);
             break;
         case SourceKind::MapText:
             block.unpacked = map(path, file);

@@ -1,7 +1,6 @@
 // zevp: plays a task set.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -9,13 +8,10 @@
 #include <vector>
 
 #include "core/command_line.h"
-#include "core/fatal.h"
-#include "core/player.h"
-#include "core/task_loop.h"
+#include "core/session.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/replay.h"
-#include "platform/text_font.h"
 #include "platform/window_host.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -101,37 +97,13 @@ int main(int argc, char** argv) {
     if (!openWindow(cl, window)) return 2;
     const bool replaying = !cl.replayPath.empty();
 
-    zev::MachineConfig config;
-    const bool realByDefault = window && !replaying;
-    config.clock =
-        cl.clock.value_or(realByDefault ? zev::ClockMode::Real : zev::ClockMode::Virtual);
-    config.memoryLimit = cl.memory;
-    config.mousePresent = !cl.noMouse;
-    config.rawCp866 = cl.rawCp866;
-    config.wavPath = cl.wavPath;
-    config.screenshotPath = cl.screenshotPath;
-    config.idleEndTicks = cl.idleEndTicks;
+    const zev::MachineConfig config = zev::machineConfigOf(cl, window && !replaying);
     zev::HeadlessHost headless;
     zev::Machine machine(config, window ? static_cast<zev::Host&>(*window) : headless, stdout);
     if (!machine.startupError().empty()) return fail(machine.startupError());
     if (replaying) machine.attachReplay(std::move(replay));
     if (window) window->attach(machine, !replaying);
-    // The text screen is drawn with the 8 x 16 font of font.lib; without one its cells show
-    // blank in their background colour.
-    machine.textFont = zev::loadTextFont((std::filesystem::path(cl.dataDir) / "font.lib").string());
-
-    int status;
-    {
-        zev::Player player(machine);
-        player.containerPath = cl.containerPath();
-        player.dataDir = cl.dataDir;
-        player.debugMode = cl.debugMode();
-        try {
-            zev::runPlayer(player);
-        } catch (const zev::PlayerExit& exit) {
-            status = exit.status;
-        }
-    }
+    const int status = zev::playTaskSet(machine, cl);
     machine.shutdown();
     if (window) {
         // The final text screen with the player's message stays up until the user is done.

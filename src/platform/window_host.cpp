@@ -24,8 +24,7 @@ extern "C" void onInterrupt(int) {
 }
 
 constexpr uint16_t kEscWord = 0x011B;
-constexpr uint64_t kFrameMicros = 16667;         // at most 60 pictures a second
-constexpr uint64_t kCursorPhaseMicros = 228571;  // the VGA cursor: 16 frames on, 16 off
+constexpr uint64_t kFrameMicros = 16667;  // at most 60 pictures a second
 constexpr int kDismissSliceMillis = 20;
 constexpr uint64_t kPumpMicros = 50000;  // SDL's own queue is looked at at least this often
 
@@ -118,8 +117,9 @@ bool WindowHost::create(const WindowOptions& options, std::string& error) {
     window_.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, kBoxWidth * scale, kBoxHeight * scale,
                                    flags));
-    if (window_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-    if (!renderer_) {
+    // The window's own pixels, updated where the picture changed: no renderer, whose every
+    // frame would redraw the whole window (in software where the desktop has no GPU).
+    if (!window_ || !SDL_GetWindowSurface(window_.get())) {
         error = SDL_GetError();
         return false;
     }
@@ -251,7 +251,7 @@ void WindowHost::handleWindow(const SDL_WindowEvent& e) {
             typematic_.releaseAll();
             break;
         default:
-            stale_ = true;  // exposed, resized, restored: draw again
+            screen_.invalidate();  // exposed, resized, restored: draw again
             break;
     }
 }
@@ -309,7 +309,7 @@ void WindowHost::handleText(const char* utf8, Machine& machine) {
 
 ViewRect WindowHost::view() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+    SDL_GetWindowSizeInPixels(window_.get(), &w, &h);
     return viewRect(w, h);
 }
 
@@ -335,52 +335,44 @@ void WindowHost::followProgramPointer(Machine& machine) {
 void WindowHost::toggleFullscreen() {
     const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    stale_ = true;
+    screen_.invalidate();
 }
 
 void WindowHost::present(Machine& machine) {
     const uint64_t now = nowMicros();
-    if (now < nextFrameUs_ && !stale_) return;
+    if (now < nextFrameUs_ && !screen_.stale()) return;
     nextFrameUs_ = now + kFrameMicros;
-    if (compose(machine, now)) show();
+    const bool whole = screen_.stale();
+    if (screen_.compose(machine, now)) show(whole);
 }
 
-bool WindowHost::compose(Machine& machine, uint64_t nowUs) {
-    const MouseDriver& mouse = machine.mouse;
-    Overlay overlay;
-    overlay.pointer = mouse.present() && mouse.visible();
-    overlay.x = mouse.position().x;
-    overlay.y = mouse.position().y;
-    overlay.cursor = machine.video.isTextMode() && (nowUs / kCursorPhaseMicros) % 2 == 0;
-    overlay.column = machine.console.cursorColumn();
-    overlay.row = machine.console.cursorRow();
-    const bool pictureChanged = watch_.changed(machine);
-    if (!stale_ && !pictureChanged && overlay == overlay_) return false;
-    stale_ = false;
-    overlay_ = overlay;
-    if (pictureChanged || frame_.rgb.empty()) renderDisplay(machine, frame_);
-    view_ = frame_;
-    if (overlay.cursor) drawTextCursor(view_, overlay.column, overlay.row);
-    if (overlay.pointer) drawPointer(view_, machine.video.pixelRows(), overlay.x, overlay.y);
-    return true;
-}
-
-void WindowHost::show() {
-    SDL_Renderer* r = renderer_.get();
-    if (!texture_ || textureW_ != view_.width || textureH_ != view_.height) {
-        texture_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                         view_.width, view_.height));
-        textureW_ = view_.width;
-        textureH_ = view_.height;
+void WindowHost::show(bool whole) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (!surface) {
+        screen_.invalidate();  // try again whole when the window has its pixels back
+        return;
     }
-    if (!texture_) return;
-    SDL_UpdateTexture(texture_.get(), nullptr, view_.rgb.data(), view_.width * 3);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
+    const Frame& frame = screen_.view();
     const ViewRect v = view();
-    const SDL_Rect dst{v.x, v.y, v.w, v.h};
-    SDL_RenderCopy(r, texture_.get(), nullptr, &dst);
-    SDL_RenderPresent(r);
+    const ScaledView scaled(v, frame.width, frame.height);
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    const PixelRect dirty =
+        whole ? PixelRect{v.x, v.y, v.w, v.h} : scaled.windowRect(screen_.lastChange());
+    if (!dirty.empty()) {
+        scaled.draw(frame, dirty, pixels_);
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        uint8_t* at = static_cast<uint8_t*>(surface->pixels) + dirty.y * surface->pitch +
+                      dirty.x * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(dirty.w, dirty.h, SDL_PIXELFORMAT_XRGB8888, pixels_.data(), dirty.w * 4,
+                          surface->format->format, at, surface->pitch);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    }
+    if (whole) {
+        SDL_UpdateWindowSurface(window_.get());
+    } else if (!dirty.empty()) {
+        const SDL_Rect rect{dirty.x, dirty.y, dirty.w, dirty.h};
+        SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
+    }
     pumpedAt_ = 0;  // the display's replies may have brought events along
 }
 
@@ -391,7 +383,7 @@ bool WindowHost::dismisses(const SDL_Event& e) {
             return true;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
-            stale_ = true;
+            screen_.invalidate();
             return false;
         case SDL_KEYDOWN:
             if (isAltEnter(e.key.keysym.scancode, e.key.keysym.mod)) {
@@ -406,7 +398,7 @@ bool WindowHost::dismisses(const SDL_Event& e) {
 
 void WindowHost::awaitDismissal(Machine& machine) {
     if (ending()) return;
-    stale_ = true;
+    screen_.invalidate();
     for (const SDL_Event& e : waited_) {
         if (dismisses(e)) return;
     }

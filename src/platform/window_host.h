@@ -13,11 +13,12 @@
 #include "platform/audio_out.h"
 #include "platform/console_input.h"
 #include "platform/host.h"
+#include "platform/host_screen.h"
+#include "platform/host_view.h"
 #include "platform/mouse.h"
 #include "platform/renderer.h"
+#include "platform/window_blit.h"
 #include "platform/window_keys.h"
-#include "platform/window_view.h"
-#include "platform/window_watch.h"
 
 namespace zev {
 
@@ -56,8 +57,6 @@ class WindowHost final : public Host {
     };
     struct Deleter {
         void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-        void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-        void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
     };
 
     WindowHost() = default;
@@ -73,15 +72,11 @@ class WindowHost final : public Host {
     bool dismisses(const SDL_Event& e);
     bool ending() const;
     ViewRect view() const;
-    // Renders the display and the overlays into view_; false when nothing changed.
-    bool compose(Machine& machine, uint64_t nowUs);
-    void show();
+    // Draws the screen's view where it differs from what the window shows, or whole.
+    void show(bool whole);
 
     SdlLibrary library_;
     std::unique_ptr<SDL_Window, Deleter> window_;
-    std::unique_ptr<SDL_Renderer, Deleter> renderer_;
-    std::unique_ptr<SDL_Texture, Deleter> texture_;
-    int textureW_ = 0, textureH_ = 0;
     std::unique_ptr<AudioOut> audio_;
     std::unique_ptr<KeyboardLineSource> lines_;
 
@@ -98,17 +93,9 @@ class WindowHost final : public Host {
     // The pointer as the host last set it; a different driver position was the program's.
     MousePosition hostPointer_{};
     bool pointerKnown_ = false;
-    Frame frame_, view_;
+    HostScreen screen_;
+    std::vector<uint32_t> pixels_;  // the window pixels of the part being drawn
     uint64_t nextFrameUs_ = 0;
-    bool stale_ = true;  // the window needs drawing whatever the picture
-    struct Overlay {
-        bool pointer = false;
-        int x = 0, y = 0;
-        bool cursor = false;
-        int column = 0, row = 0;
-        bool operator==(const Overlay&) const = default;
-    } overlay_;
-    DisplayWatch watch_;
 };
 
 }  // namespace zev

@@ -2,24 +2,11 @@
 
 #include <utility>
 
-#include "platform/cp866.h"
-#include "platform/keyboard.h"
-
 namespace zev {
 namespace {
 
-constexpr uint8_t kCtrlFlag = 0x04;
-constexpr uint8_t kAltFlag = 0x08;
-constexpr uint8_t kScrollFlag = 0x10;
-constexpr uint8_t kNumFlag = 0x20;
-constexpr uint8_t kCapsFlag = 0x40;
-
-constexpr uint16_t word(uint8_t scan, uint8_t ascii) {
-    return static_cast<uint16_t>(scan << 8 | ascii);
-}
-
-// Physical keys and their scan codes, set 1.
-constexpr std::pair<SDL_Scancode, uint8_t> kScans[] = {
+// Physical keys and their scan codes, set 1 (the grey keys with the E0 prefix).
+constexpr std::pair<SDL_Scancode, PcKey> kScans[] = {
     {SDL_SCANCODE_ESCAPE, 0x01},
     {SDL_SCANCODE_1, 0x02},
     {SDL_SCANCODE_2, 0x03},
@@ -98,96 +85,39 @@ constexpr std::pair<SDL_Scancode, uint8_t> kScans[] = {
     {SDL_SCANCODE_KP_PERIOD, 0x53},
     {SDL_SCANCODE_F11, 0x57},
     {SDL_SCANCODE_F12, 0x58},
+    {SDL_SCANCODE_KP_ENTER, kGreyKey | 0x1C},
+    {SDL_SCANCODE_HOME, kGreyKey | 0x47},
+    {SDL_SCANCODE_UP, kGreyKey | 0x48},
+    {SDL_SCANCODE_PAGEUP, kGreyKey | 0x49},
+    {SDL_SCANCODE_LEFT, kGreyKey | 0x4B},
+    {SDL_SCANCODE_RIGHT, kGreyKey | 0x4D},
+    {SDL_SCANCODE_END, kGreyKey | 0x4F},
+    {SDL_SCANCODE_DOWN, kGreyKey | 0x50},
+    {SDL_SCANCODE_PAGEDOWN, kGreyKey | 0x51},
+    {SDL_SCANCODE_INSERT, kGreyKey | 0x52},
+    {SDL_SCANCODE_DELETE, kGreyKey | 0x53},
+    {SDL_SCANCODE_PAUSE, kBreakKey},
 };
-
-// Keys that give the same word whatever the modifiers (but Shift+Tab).
-constexpr std::pair<SDL_Scancode, uint16_t> kFixedWords[] = {
-    {SDL_SCANCODE_RETURN, word(0x1C, 13)},  {SDL_SCANCODE_KP_ENTER, word(0x1C, 13)},
-    {SDL_SCANCODE_ESCAPE, word(0x01, 27)},  {SDL_SCANCODE_BACKSPACE, word(0x0E, 8)},
-    {SDL_SCANCODE_TAB, word(0x0F, 9)},      {SDL_SCANCODE_F11, word(0x85, 0)},
-    {SDL_SCANCODE_F12, word(0x86, 0)},      {SDL_SCANCODE_HOME, word(0x47, 0)},
-    {SDL_SCANCODE_UP, word(0x48, 0)},       {SDL_SCANCODE_PAGEUP, word(0x49, 0)},
-    {SDL_SCANCODE_LEFT, word(0x4B, 0)},     {SDL_SCANCODE_RIGHT, word(0x4D, 0)},
-    {SDL_SCANCODE_END, word(0x4F, 0)},      {SDL_SCANCODE_DOWN, word(0x50, 0)},
-    {SDL_SCANCODE_PAGEDOWN, word(0x51, 0)}, {SDL_SCANCODE_INSERT, word(0x52, 0)},
-    {SDL_SCANCODE_DELETE, word(0x53, 0)},   {SDL_SCANCODE_KP_5, 0},
-    {SDL_SCANCODE_PRINTSCREEN, 0},          {SDL_SCANCODE_PAUSE, 0},
-};
-
-bool isKeypadDigit(SDL_Scancode key) {
-    return (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_0) || key == SDL_SCANCODE_KP_PERIOD;
-}
-
-bool isLetterOrDigit(SDL_Scancode key) {
-    return (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) ||
-           (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0);
-}
 
 }  // namespace
 
-uint8_t pcScanCode(SDL_Scancode key) {
-    for (const auto& [k, scan] : kScans) {
-        if (k == key) return scan;
+PcKey pcKeyOf(SDL_Scancode key) {
+    for (const auto& [k, pc] : kScans) {
+        if (k == key) return pc;
     }
     return 0;
 }
 
-uint16_t keyWordOfPress(SDL_Scancode key, uint16_t modifiers) {
-    const uint8_t scan = pcScanCode(key);
-    // Without Num Lock the keypad is the cursor block (its 5 gives the centre's scan code).
-    if (isKeypadDigit(key) && !(modifiers & KMOD_NUM)) return word(scan, 0);
-    if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) return word(scan, 0);
-    if (key == SDL_SCANCODE_TAB && (modifiers & KMOD_SHIFT)) return word(0x0F, 0);
-    for (const auto& [k, w] : kFixedWords) {
-        if (k == key) return w;
-    }
-    if ((modifiers & KMOD_ALT) && isLetterOrDigit(key)) return word(scan, 0);
-    if ((modifiers & KMOD_CTRL) && key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z)
-        return word(scan, static_cast<uint8_t>(key - SDL_SCANCODE_A + 1));
-    return 0;
-}
-
-uint16_t keyWordOfText(char32_t character, uint8_t scan) {
-    uint8_t byte;
-    if (!unicodeToCp866(character, byte) || byte == 0) return 0;
-    return word(scan, byte);
-}
-
-uint8_t shiftFlagsOf(uint16_t modifiers) {
-    uint8_t flags = 0;
-    if (modifiers & KMOD_RSHIFT) flags |= kShiftRight;
-    if (modifiers & KMOD_LSHIFT) flags |= kShiftLeft;
-    if (modifiers & KMOD_CTRL) flags |= kCtrlFlag;
-    if (modifiers & KMOD_ALT) flags |= kAltFlag;
-    if (modifiers & KMOD_SCROLL) flags |= kScrollFlag;
-    if (modifiers & KMOD_NUM) flags |= kNumFlag;
-    if (modifiers & KMOD_CAPS) flags |= kCapsFlag;
-    return flags;
-}
-
-bool isCtrlBreak(SDL_Scancode key, uint16_t modifiers) {
-    return key == SDL_SCANCODE_PAUSE && (modifiers & KMOD_CTRL);
-}
-
-bool isAltEnter(SDL_Scancode key, uint16_t modifiers) {
-    return (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) && (modifiers & KMOD_ALT);
-}
-
-void Typematic::press(SDL_Scancode key, uint16_t word, uint64_t nowUs) {
-    key_ = key;
-    word_ = word;
-    nextAt_ = nowUs + kDelayMicros;
-}
-
-void Typematic::release(SDL_Scancode key) {
-    if (key == key_) key_ = SDL_SCANCODE_UNKNOWN;
-}
-
-int Typematic::due(uint64_t nowUs) {
-    if (key_ == SDL_SCANCODE_UNKNOWN || word_ == 0 || nowUs < nextAt_) return 0;
-    const uint64_t n = (nowUs - nextAt_) / kPeriodMicros + 1;
-    nextAt_ += n * kPeriodMicros;
-    return static_cast<int>(n);
+KeyModifiers modifiersOf(uint16_t sdl) {
+    KeyModifiers m;
+    m.leftShift = sdl & KMOD_LSHIFT;
+    m.rightShift = sdl & KMOD_RSHIFT;
+    m.ctrl = sdl & KMOD_CTRL;
+    m.alt = sdl & KMOD_ALT;
+    m.numLock = sdl & KMOD_NUM;
+    m.capsLock = sdl & KMOD_CAPS;
+    m.scrollLock = sdl & KMOD_SCROLL;
+    return m;
 }
 
 }  // namespace zev

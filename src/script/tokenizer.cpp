@@ -67,11 +67,9 @@ CachedToken endOfProgram(uint32_t at) {
     return e;
 }
 
-// Reads the token at pos. The read never passes the block's final 0: an operand of a
-// literal or comment mark that would run past it ends the program there.
-CachedToken decodeAt(const Tokenizer& t, uint32_t pos) {
-    const uint8_t* b = t.block;
-    const uint32_t size = t.blockSize;
+}  // namespace
+
+CachedToken scanToken(const uint8_t* b, uint32_t size, uint32_t pos) {
     while (isBlank(b[pos])) ++pos;
     if (b[pos] == 0) return endOfProgram(pos);
     CachedToken e;
@@ -132,7 +130,13 @@ CachedToken decodeAt(const Tokenizer& t, uint32_t pos) {
     return e;
 }
 
-}  // namespace
+uint32_t positionAfterLine(const uint8_t* block, uint32_t size, uint32_t pos) {
+    while (block[pos] != '\n' && block[pos] != 0) {
+        const bool operand = block[pos] == '"' || block[pos] == '\'';
+        pos = operand ? std::min(pos + 3, size) : pos + 1;
+    }
+    return block[pos] == '\n' ? pos + 1 : pos;
+}
 
 void beginTokenizer(Player& p, uint8_t* block, uint32_t size, uint32_t start) {
     Tokenizer& t = p.tok;
@@ -161,7 +165,7 @@ void takeKeyBeforeToken(Player& p) {
 TokenKind decodeToken(Player& p) {
     Tokenizer& t = p.tok;
     CachedToken& e = t.cacheTable[t.readPosition];
-    e = decodeAt(t, t.readPosition);
+    e = scanToken(t.block, t.blockSize, t.readPosition);
     if (e.textLength < sizeof e.shortText) e.token.tokenText = e.shortText;
     applyToken(t, e);
     t.current = &e;
@@ -175,14 +179,7 @@ void putBackToken(Player& p) {
 }
 
 void skipLine(Player& p) {
-    Tokenizer& t = p.tok;
-    uint32_t pos = t.readPosition;
-    while (t.block[pos] != '\n' && t.block[pos] != 0) {
-        const bool operand = t.block[pos] == '"' || t.block[pos] == '\'';
-        pos = operand ? std::min(pos + 3, t.blockSize) : pos + 1;
-    }
-    if (t.block[pos] == '\n') ++pos;
-    t.readPosition = pos;
+    p.tok.readPosition = positionAfterLine(p.tok.block, p.tok.blockSize, p.tok.readPosition);
 }
 
 namespace {

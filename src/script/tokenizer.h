@@ -8,6 +8,14 @@
 
 namespace zev {
 
+// The token at pos of a block whose block[size] is 0, read as nextToken reads it, with no
+// player state. The read never passes the final 0: an operand of a literal or comment
+// mark that would run past it ends the program there.
+CachedToken scanToken(const uint8_t* block, uint32_t size, uint32_t pos);
+// The position behind the next LF (or the final 0), stepping over literal and comment
+// operands as a whole: what skipLine does.
+uint32_t positionAfterLine(const uint8_t* block, uint32_t size, uint32_t pos);
+
 // Sets the tokenizer up for a block (block[size] must be 0) whose text starts at start.
 void beginTokenizer(Player& p, uint8_t* block, uint32_t size, uint32_t start);
 // From here on the program text no longer changes: tokens decoded before are forgotten

@@ -1,7 +1,7 @@
-// Where the machine's picture sits in the window and what is drawn over it: the picture
-// fills a 4:3 box of whole multiples of 640 x 480 (every mode stretched as a monitor shows
-// it), centred; window positions become INT 33h positions of the current mode and back;
-// the mouse pointer and the text cursor are drawn into the picture.
+// Where the machine's picture sits in a host's surface and what is drawn over it: the
+// picture fills a 4:3 box of whole multiples of 640 x 480 (every mode stretched as a monitor
+// shows it), centred; surface positions become INT 33h positions of the current mode and
+// back; the mouse pointer and the text cursor are drawn into the picture.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/window_watch.h"
+#include "platform/display_watch.h"
 
 #include "platform/machine.h"
 

@@ -2,12 +2,12 @@
 // drawn over the picture.
 #include <gtest/gtest.h>
 
-#include "platform/window_view.h"
+#include "platform/host_view.h"
 
 namespace zev {
 namespace {
 
-TEST(WindowView, ThePictureFillsTheLargestWholeScaleBoxCentred) {
+TEST(HostView, ThePictureFillsTheLargestWholeScaleBoxCentred) {
     struct Case {
         int w, h;
         ViewRect view;
@@ -23,7 +23,7 @@ TEST(WindowView, ThePictureFillsTheLargestWholeScaleBoxCentred) {
     EXPECT_EQ(fittingScale(600, 400), 1);
 }
 
-TEST(WindowView, WindowPositionsBecomeInt33PositionsOfTheMode) {
+TEST(HostView, WindowPositionsBecomeInt33PositionsOfTheMode) {
     const ViewRect scale2{320, 60, 1280, 960};
     struct Case {
         int rows, wx, wy;
@@ -41,7 +41,7 @@ TEST(WindowView, WindowPositionsBecomeInt33PositionsOfTheMode) {
     }
 }
 
-TEST(WindowView, AProgramsPointerPositionComesBackFromTheWindow) {
+TEST(HostView, AProgramsPointerPositionComesBackFromTheWindow) {
     for (const ViewRect& view : {ViewRect{0, 0, 640, 480}, ViewRect{320, 60, 1280, 960}}) {
         for (int rows : {200, 350, 480}) {
             for (int y = 0; y < rows; y += 7) {
@@ -59,7 +59,7 @@ uint8_t red(const Frame& f, int x, int y) {
     return f.rgb[(static_cast<size_t>(y) * f.width + x) * 3];
 }
 
-TEST(WindowView, ThePointerIsAnArrowWithItsTipAtThePosition) {
+TEST(HostView, ThePointerIsAnArrowWithItsTipAtThePosition) {
     Frame f;
     f.resize(320, 200);  // mode 0x13: x in virtual pixels is twice the picture's
     std::fill(f.rgb.begin(), f.rgb.end(), uint8_t{0x40});
@@ -73,7 +73,7 @@ TEST(WindowView, ThePointerIsAnArrowWithItsTipAtThePosition) {
     EXPECT_EQ(red(f, 319, 199), 0);
 }
 
-TEST(WindowView, TheTextCursorIsTheCellsTwoBottomLines) {
+TEST(HostView, TheTextCursorIsTheCellsTwoBottomLines) {
     Frame f;
     f.resize(640, 400);
     drawTextCursor(f, 2, 1);

@@ -1,4 +1,4 @@
-#include "platform/window_view.h"
+#include "platform/host_view.h"
 
 #include <algorithm>
 #include <array>

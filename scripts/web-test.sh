@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the browser player and plays it in Debian's chromium, headless, driven by
+# Playwright: the site served on localhost, real key and mouse events, a file picker.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/web-build.sh
+cmake --build build -j 4 --target zev_web_fixtures
+mkdir -p build/web-fixtures
+build/tests/zev_web_fixtures build/web-fixtures
+(cd tests/web && npm ci --no-audit --no-fund --silent)
+ZEVP_SITE="$PWD/build-web/site" ZEVP_FIXTURES="$PWD/build/web-fixtures" \
+  node --test tests/web/player.test.mjs

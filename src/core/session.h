@@ -1,0 +1,18 @@
+// One run of the player as every program entry starts it: the virtual PC set up from the
+// command line's options, then the task set played on it.
+#pragma once
+
+#include "core/command_line.h"
+#include "platform/machine.h"
+
+namespace zev {
+
+// The machine the options ask for; the clock is real by default only where a user plays
+// live (a window or a web page without a replay).
+MachineConfig machineConfigOf(const CommandLine& commandLine, bool realClockByDefault);
+
+// Loads the text screen's font, plays the task set the command line names and returns the
+// exit status.
+int playTaskSet(Machine& machine, const CommandLine& commandLine);
+
+}  // namespace zev

@@ -1,0 +1,37 @@
+// The page's side of the browser host (web_host.cpp, web_glue.h). The page passes an object
+// as Module.zevpPage with draw(rgba, x, y, w, h, width, height), tone(seconds, hz), console(bytes) and
+// endRequested(); nothing here evaluates anything.
+mergeInto(LibraryManager.library, {
+  zevp_sleep: function (ms) {
+    Asyncify.handleSleep(function (wakeUp) {
+      var done = false;
+      var timer = 0;
+      function wake() {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        Module['zevpWake'] = null;
+        wakeUp();
+      }
+      timer = setTimeout(wake, ms);
+      Module['zevpWake'] = wake;
+    });
+  },
+  zevp_wake: function () {
+    var wake = Module['zevpWake'];
+    // Later, once the event's own call into the player has returned.
+    if (wake) setTimeout(wake, 0);
+  },
+  zevp_draw: function (rgba, x, y, w, h, width, height) {
+    Module['zevpPage'].draw(HEAPU8.subarray(rgba, rgba + w * h * 4), x, y, w, h, width, height);
+  },
+  zevp_tone: function (seconds, hz) {
+    Module['zevpPage'].tone(seconds, hz);
+  },
+  zevp_console: function (bytes, length) {
+    Module['zevpPage'].console(HEAPU8.slice(bytes, bytes + length));
+  },
+  zevp_end_requested: function () {
+    return Module['zevpPage'].endRequested() ? 1 : 0;
+  },
+});

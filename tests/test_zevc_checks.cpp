@@ -1,0 +1,84 @@
+// zevc run on task-set folders: the checks' problems on stderr as compiler lines, errors
+// stopping the build with no output written, warnings letting it through.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ZevcRun {
+    int status = -1;
+    std::string err;
+};
+
+class ZevcChecks : public testing::Test {
+  protected:
+    fs::path dir;
+
+    void SetUp() override {
+        char name[] = "/tmp/zevc_checks_XXXXXX";
+        dir = mkdtemp(name);
+        fs::create_directory(dir / "set");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const std::string& file, const std::string& text) {
+        std::ofstream(dir / "set" / file, std::ios::binary) << text;
+    }
+    ZevcRun build() {
+        const std::string command =
+            "cd '" + dir.string() + "' && '" ZEVC_BINARY "' -o out.zev set >/dev/null 2>err.txt";
+        const int raw = std::system(command.c_str());
+        std::ifstream in(dir / "err.txt", std::ios::binary);
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+                std::string(std::istreambuf_iterator<char>(in), {})};
+    }
+};
+
+std::string manyMaps() {
+    std::string manifest = "script main main.bas\n";
+    for (int i = 1; i <= 64; ++i) manifest += "map m" + std::to_string(i) + " grid.txt\n";
+    return manifest;
+}
+
+TEST_F(ZevcChecks, ErrorsStopTheBuildAndWarningsLetItThrough) {
+    const struct {
+        const char* what;
+        std::string manifest, main, quiz;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"errors at their source places",
+         "script main main.bas\nscript quiz quiz.bas\nmap grid grid.txt\n",
+         "map \"grid\"\nif 1 then goto finish\nchain \"quizz\"\n",
+         "print \"Да!\"; 1 !\n10 goto 10\n", 1,
+         "set/main.bas:2:16: error: undefined label 'finish'\n"
+         "set/main.bas:3:7: error: no script block named 'quizz'\n"
+         "set/quiz.bas:1:16: error: character '!' begins no token\n"
+         "zevc: out.zev not written\n"},
+        {"a warning at the manifest entry", manyMaps(), "goto 10\n10 chain \"exit\"\n", "", 0,
+         "set/taskset.txt:65:1: warning: more than 64 blocks; a machine with little memory "
+         "cannot load the task set (ERR 064)\n"},
+    };
+    for (const auto& c : cases) {
+        write("taskset.txt", c.manifest);
+        write("main.bas", c.main);
+        write("quiz.bas", c.quiz);
+        write("grid.txt", "A\n");
+        const ZevcRun run = build();
+        EXPECT_EQ(run.status, c.status) << c.what;
+        EXPECT_EQ(run.err, c.err) << c.what;
+        EXPECT_EQ(fs::exists(dir / "out.zev"), c.status == 0) << c.what;
+        fs::remove(dir / "out.zev");
+    }
+}
+
+}  // namespace
