@@ -187,6 +187,8 @@ struct DamageCase {
     Bytes container;
     std::vector<std::string> args;  // after the file name; none: the listing
     std::string error;              // a line of stderr
+    // By name: printed byte by byte, the strings' unused room would be read.
+    friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 Bytes goodContainer() {
