@@ -21,17 +21,6 @@ std::string MachineRig::consoleSince() {
     return fresh;
 }
 
-TempDir::TempDir() {
-    char name[] = "/tmp/zev-test-XXXXXX";
-    if (mkdtemp(name) == nullptr) ADD_FAILURE() << "no temporary folder";
-    path = name;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
 void MachineTest::useGrid() {
     grid[kGridCells] = 0;
     p.charGrid = grid.data();

@@ -15,6 +15,7 @@
 #include "core/player.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "test_files.h"
 
 namespace zev::test {
 
@@ -40,15 +41,6 @@ struct MachineRig {
     Machine machine;
     Player p;
     size_t consoleSeen = 0;
-};
-
-// A folder under /tmp, removed with everything in it at the end.
-struct TempDir {
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
-    std::filesystem::path path;
 };
 
 // The gtest base of the in-process fixtures: the rig, a temporary folder for side files,

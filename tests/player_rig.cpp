@@ -10,59 +10,38 @@
 #include <sstream>
 
 #include "authoring/container_writer.h"
+#include "test_files.h"
 
 namespace zev::test {
 namespace fs = std::filesystem;
-namespace {
-
-void writeFile(const fs::path& path, const Bytes& data) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()),
-               static_cast<std::streamsize>(data.size()));
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-}  // namespace
 
 PlayerRun runPlayer(const RunSetup& setup) {
     char pattern[] = "/tmp/zevp-test-XXXXXX";
     const fs::path dir = mkdtemp(pattern);
     if (setup.sideFiles) {
-        writeFile(dir / "font.lib", testFontLibrary());
-        writeFile(dir / "star.lib", testStarLibrary());
+        writeBytes(dir / "font.lib", testFontLibrary());
+        writeBytes(dir / "star.lib", testStarLibrary());
     }
-    for (const auto& [name, data] : setup.files) writeFile(dir / name, data);
+    for (const auto& [name, data] : setup.files) writeBytes(dir / name, data);
     // ZEVP_TEST_WRAPPER runs the player under another program (valgrind, say).
     const char* wrapper = std::getenv("ZEVP_TEST_WRAPPER");
-    std::string command = "cd " + quoted(dir) + " && " +
-                          (wrapper ? std::string(wrapper) + " " : "") + quoted(ZEVP_BINARY);
-    for (const std::string& o : setup.options) command += " " + quoted(o);
+    std::string command = "cd " + shellQuoted(dir) + " && " +
+                          (wrapper ? std::string(wrapper) + " " : "") + shellQuoted(ZEVP_BINARY);
+    for (const std::string& o : setup.options) command += " " + shellQuoted(o);
     if (!setup.replay.empty()) {
-        writeFile(dir / "in.replay", Bytes(setup.replay.begin(), setup.replay.end()));
+        writeBytes(dir / "in.replay", Bytes(setup.replay.begin(), setup.replay.end()));
         command += " --replay=in.replay";
     }
-    for (const std::string& a : setup.args) command += " " + quoted(a);
-    writeFile(dir / "stdin.txt", Bytes(setup.input.begin(), setup.input.end()));
+    for (const std::string& a : setup.args) command += " " + shellQuoted(a);
+    writeBytes(dir / "stdin.txt", Bytes(setup.input.begin(), setup.input.end()));
     command += " >out.txt 2>err.txt <stdin.txt";
     const int raw = std::system(command.c_str());
     PlayerRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = slurp(dir / "out.txt");
-    run.err = slurp(dir / "err.txt");
+    run.out = readText(dir / "out.txt");
+    run.err = readText(dir / "err.txt");
     for (const std::string& name : setup.keep) {
-        if (fs::exists(dir / name)) run.kept[name] = slurp(dir / name);
+        if (fs::exists(dir / name)) run.kept[name] = readText(dir / name);
     }
     fs::remove_all(dir);
     return run;

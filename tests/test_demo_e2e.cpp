@@ -17,6 +17,7 @@
 
 #include "player_rig.h"
 #include "png_pixels.h"
+#include "test_files.h"
 
 namespace zev {
 namespace {
@@ -27,15 +28,8 @@ const fs::path kDemoSource = fs::path(ZEVP_SOURCE_DIR) / "demo";
 const fs::path kDemoBuilt = fs::path(ZEVP_BUILD_DIR) / "demo";
 const fs::path kGolden = kDemoSource / "golden";
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 test::Bytes bytesOf(const fs::path& path) {
-    const std::string s = slurp(path);
+    const std::string s = test::readText(path);
     return test::Bytes(s.begin(), s.end());
 }
 
@@ -62,7 +56,7 @@ TEST(DemoLesson, SolutionPlaysThroughToTheScore) {
         setup.files[name] = bytesOf(kDemoBuilt / name);
     }
     setup.args = {};
-    setup.replay = slurp(kDemoSource / "solution.replay");
+    setup.replay = test::readText(kDemoSource / "solution.replay");
     setup.keep = shotsOf(setup.replay);
     ASSERT_FALSE(setup.keep.empty());
     const test::PlayerRun run = test::runPlayer(setup);
@@ -70,14 +64,14 @@ TEST(DemoLesson, SolutionPlaysThroughToTheScore) {
     const bool update = getenv("ZEVP_UPDATE_GOLDENS") != nullptr;
     if (update) writeGolden("stdout.txt", run.out);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, slurp(kGolden / "stdout.txt"));
+    EXPECT_EQ(run.out, test::readText(kGolden / "stdout.txt"));
     EXPECT_TRUE(run.out.ends_with("Аня: 8 / 15\r\n" + test::kDone)) << run.out;
     for (const std::string& shot : setup.keep) {
         SCOPED_TRACE(shot);
         ASSERT_EQ(run.kept.count(shot), 1u) << "the replay's shot was not taken";
         if (update) writeGolden(shot, run.kept.at(shot));
         const test::Pixels taken = test::decodePng(run.kept.at(shot));
-        const test::Pixels golden = test::decodePng(slurp(kGolden / shot));
+        const test::Pixels golden = test::decodePng(test::readText(kGolden / shot));
         ASSERT_GT(golden.width, 0) << "no golden " << kGolden / shot;
         EXPECT_EQ(test::firstDifference(taken, golden), "");
     }

@@ -14,6 +14,7 @@
 #include "machine_rig.h"
 #include "platform/png.h"
 #include "player_rig.h"
+#include "test_files.h"
 
 namespace zev::test {
 namespace {
@@ -42,16 +43,11 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-Bytes slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 Bytes gzipped(const Bytes& data, const fs::path& scratch) {
     gzFile f = gzopen(scratch.c_str(), "wb");
     gzwrite(f, data.data(), static_cast<unsigned>(data.size()));
     gzclose(f);
-    return slurp(scratch);
+    return test::readBytes(scratch);
 }
 
 Bytes le32(uint32_t v) {
@@ -165,7 +161,7 @@ void readers(const Corpus& c, const fs::path& scratch) {
         std::string error;
         const fs::path png = scratch / "p.png";
         ASSERT_TRUE(writePng(png.string(), w, h, rgb.data(), error)) << error;
-        c.add("png", "rgb_" + std::to_string(w) + "x" + std::to_string(h), slurp(png));
+        c.add("png", "rgb_" + std::to_string(w) + "x" + std::to_string(h), test::readBytes(png));
     }
 }
 

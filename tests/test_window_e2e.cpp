@@ -20,6 +20,7 @@
 
 #include "authoring/container_writer.h"
 #include "player_rig.h"
+#include "test_files.h"
 #include "x11_close.h"
 
 namespace zev {
@@ -55,13 +56,6 @@ Bytes container() {
                 "show \"p\"\nmap \"o\"\ninput \"name\" n$\nprint n$\nask a$\nprint a$\n"
                 "ask b$, 1\nprint b$\n");
     return w.bytes();
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::vector<uint8_t> pixels(const fs::path& path) {
@@ -161,7 +155,7 @@ class WindowPlayer : public ::testing::Test {
 
 TEST_F(WindowPlayer, TypedAnswersAndAClickPlayAsTheHeadlessPlayerDoes) {
     const std::string window = start({"--video=window", "--scale=1", "--screenshot=win.png"});
-    ASSERT_FALSE(window.empty()) << "no window came up: " << slurp(dir_ / "err.txt");
+    ASSERT_FALSE(window.empty()) << "no window came up: " << test::readText(dir_ / "err.txt");
     const std::string xdo = "xdotool ";
     shell(xdo + "type --delay 40 'Вася'");  // the input statement's line
     shell(xdo + "key Return");
@@ -174,7 +168,7 @@ TEST_F(WindowPlayer, TypedAnswersAndAClickPlayAsTheHeadlessPlayerDoes) {
     pause();
     EXPECT_TRUE(running()) << "the player must wait at the end until a key";
     shell(xdo + "key space");
-    ASSERT_EQ(finish(), 0) << slurp(dir_ / "err.txt");
+    ASSERT_EQ(finish(), 0) << test::readText(dir_ / "err.txt");
 
     // The same task headless, from a replay.
     const fs::path replay = dir_ / "in.replay";
@@ -182,11 +176,11 @@ TEST_F(WindowPlayer, TypedAnswersAndAClickPlayAsTheHeadlessPlayerDoes) {
     const std::string headless = "cd '" + dir_.string() + "' && '" + ZEVP_BINARY +
                                  "' --video=none --replay=in.replay --screenshot=headless.png "
                                  "t.zev >hout.txt 2>herr.txt";
-    ASSERT_EQ(std::system(headless.c_str()), 0) << slurp(dir_ / "herr.txt");
+    ASSERT_EQ(std::system(headless.c_str()), 0) << test::readText(dir_ / "herr.txt");
 
-    const std::string out = slurp(dir_ / "out.txt");
+    const std::string out = test::readText(dir_ / "out.txt");
     EXPECT_EQ(out, "## MAP o\r\nname? Вася\r\nВася\r\nдом5\r\nT\r\n" + test::kDone);
-    EXPECT_EQ(out, slurp(dir_ / "hout.txt"));
+    EXPECT_EQ(out, test::readText(dir_ / "hout.txt"));
     const std::vector<uint8_t> shot = pixels(dir_ / "win.png");
     ASSERT_EQ(shot.size(), 640u * 480 * 3);
     EXPECT_EQ(shot[0], 255);  // the red band is there
@@ -195,21 +189,21 @@ TEST_F(WindowPlayer, TypedAnswersAndAClickPlayAsTheHeadlessPlayerDoes) {
 
 TEST_F(WindowPlayer, CtrlCInTheTerminalEndsThePlayerAsEscDoes) {
     const std::string window = start({"--video=window", "--scale=1"});
-    ASSERT_FALSE(window.empty()) << "no window came up: " << slurp(dir_ / "err.txt");
+    ASSERT_FALSE(window.empty()) << "no window came up: " << test::readText(dir_ / "err.txt");
     pause();
     kill(pid_, SIGINT);
     // No wait at the end: the user asked the player to go.
     ASSERT_EQ(finish(std::chrono::seconds(5)), 0);
-    EXPECT_EQ(slurp(dir_ / "out.txt"), "## MAP o\r\nname? " + test::kByUser);
+    EXPECT_EQ(test::readText(dir_ / "out.txt"), "## MAP o\r\nname? " + test::kByUser);
 }
 
 TEST_F(WindowPlayer, ClosingTheWindowEndsThePlayerAsEscDoes) {
     const std::string window = start({"--video=window", "--scale=1"});
-    ASSERT_FALSE(window.empty()) << "no window came up: " << slurp(dir_ / "err.txt");
+    ASSERT_FALSE(window.empty()) << "no window came up: " << test::readText(dir_ / "err.txt");
     pause();
     ASSERT_TRUE(test::askToClose(std::stoul(window)));
     ASSERT_EQ(finish(std::chrono::seconds(5)), 0);
-    EXPECT_EQ(slurp(dir_ / "out.txt"), "## MAP o\r\nname? " + test::kByUser);
+    EXPECT_EQ(test::readText(dir_ / "out.txt"), "## MAP o\r\nname? " + test::kByUser);
 }
 
 TEST_F(WindowPlayer, ClosingTheWindowAtTheEndKeepsThePlayersExitStatus) {
@@ -219,23 +213,23 @@ TEST_F(WindowPlayer, ClosingTheWindowAtTheEndKeepsThePlayersExitStatus) {
         return w.bytes();
     }());
     const std::string window = start({"--video=window", "--scale=1"}, true, "bad.zev");
-    ASSERT_FALSE(window.empty()) << "no window came up: " << slurp(dir_ / "err.txt");
+    ASSERT_FALSE(window.empty()) << "no window came up: " << test::readText(dir_ / "err.txt");
     pause();
     EXPECT_TRUE(running()) << "the final screen must stay until it is dismissed";
     ASSERT_TRUE(test::askToClose(std::stoul(window)));
     EXPECT_EQ(finish(std::chrono::seconds(5)), 1);
-    EXPECT_TRUE(test::isScriptError(slurp(dir_ / "out.txt"), "Value out of range"));
+    EXPECT_TRUE(test::isScriptError(test::readText(dir_ / "out.txt"), "Value out of range"));
 }
 
 TEST_F(WindowPlayer, AReplayInAWindowDoesNotWaitAtTheEnd) {
     std::ofstream(dir_ / "in.replay") << "line x\ntype ab\nkey Enter\nkey Esc\n";
     start({"--video=window", "--scale=1", "--replay=in.replay"}, false);
-    ASSERT_EQ(finish(), 0) << slurp(dir_ / "err.txt");
+    ASSERT_EQ(finish(), 0) << test::readText(dir_ / "err.txt");
     const std::string headless = "cd '" + dir_.string() + "' && '" + ZEVP_BINARY +
                                  "' --video=none --replay=in.replay t.zev >hout.txt";
     ASSERT_EQ(std::system(headless.c_str()), 0);
-    EXPECT_EQ(slurp(dir_ / "out.txt"), slurp(dir_ / "hout.txt"));
-    EXPECT_NE(slurp(dir_ / "out.txt").find(test::kByUser), std::string::npos);
+    EXPECT_EQ(test::readText(dir_ / "out.txt"), test::readText(dir_ / "hout.txt"));
+    EXPECT_NE(test::readText(dir_ / "out.txt").find(test::kByUser), std::string::npos);
 }
 
 }  // namespace

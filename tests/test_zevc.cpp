@@ -17,6 +17,7 @@
 #include "platform/cp866.h"
 #include "platform/png.h"
 #include "player_rig.h"
+#include "test_files.h"
 #include "tool_rig.h"
 
 namespace zev {
@@ -25,15 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace authoring;
 using Bytes = std::vector<uint8_t>;
-
-Bytes slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // 16 x 8 pixels: a red left half and a blue right half.
 RgbImage twoColours() {
@@ -54,15 +46,15 @@ const std::string kRaw = std::string(
     5);  // a script block as it is
 
 struct ZevcTest : ::testing::Test {
-    test::TempFolder folder;
+    test::TempDir folder;
     fs::path set = folder.path / "set";
 
     void SetUp() override {
         fs::create_directory(set);
-        writeFile(set / "intro.bas", kIntro);
-        writeFile(set / "two.bas", kSecond);
-        writeFile(set / "m.txt", kMap);
-        writeFile(set / "raw.bin", kRaw);
+        test::writeText(set / "intro.bas", kIntro);
+        test::writeText(set / "two.bas", kSecond);
+        test::writeText(set / "m.txt", kMap);
+        test::writeText(set / "raw.bin", kRaw);
         const RgbImage image = twoColours();
         std::string error;
         ASSERT_TRUE(writePng((set / "p.png").string(), 16, 8, image.rgb.data(), error)) << error;
@@ -71,7 +63,7 @@ struct ZevcTest : ::testing::Test {
         return test::runIn(folder.path, ZEVC_BINARY, args);
     }
     test::ToolRun build(const std::string& manifest) {
-        writeFile(set / "taskset.txt", manifest);
+        test::writeText(set / "taskset.txt", manifest);
         return zevc({"-o", "out.zev", "set"});
     }
     std::vector<std::string> entries() const {
@@ -84,10 +76,10 @@ struct ZevcTest : ::testing::Test {
 };
 
 TEST_F(ZevcTest, EveryBadTaskSetNamesTheFileAndPlaceAndWritesNothing) {
-    writeFile(set / "bad.png", "not a png");
-    writeFile(set / "bad.bas", "print 1\nprint \"abc\n");
-    writeFile(set / "bad.txt", "A\n" + std::string(80, 'B') + "ü\n");
-    writeFile(set / "short.bin", "\x09");
+    test::writeText(set / "bad.png", "not a png");
+    test::writeText(set / "bad.bas", "print 1\nprint \"abc\n");
+    test::writeText(set / "bad.txt", "A\n" + std::string(80, 'B') + "ü\n");
+    test::writeText(set / "short.bin", "\x09");
     std::string error;
     const std::vector<uint8_t> grey(17 * 16 * 3, 128);
     ASSERT_TRUE(writePng((set / "big.png").string(), 17, 16, grey.data(), error)) << error;
@@ -178,12 +170,12 @@ TEST_F(ZevcTest, EveryBadTaskSetNamesTheFileAndPlaceAndWritesNothing) {
              "set/bad.bas:2:7: error: unterminated string literal"},
     };
     fs::create_directory(set / "sub.bas");
-    writeFile(folder.path / "out.zev", "old");
+    test::writeText(folder.path / "out.zev", "old");
     for (const auto& c : cases) {
         const test::ToolRun r = build(c.manifest);
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_EQ(r.err, c.errors + "\nzevc: out.zev not written\n") << c.name;
-        EXPECT_EQ(slurp(folder.path / "out.zev"), Bytes({'o', 'l', 'd'})) << c.name;
+        EXPECT_EQ(test::readBytes(folder.path / "out.zev"), Bytes({'o', 'l', 'd'})) << c.name;
         EXPECT_EQ(entries(), (std::vector<std::string>{"out.zev", "set"})) << c.name;
     }
 }
@@ -205,7 +197,7 @@ TEST_F(ZevcTest, AFolderWithEveryEntryKindBuildsItsBlocksInOrder) {
               "player unpacks only mode '1' (ERR 022)\n");
     EXPECT_EQ(entries(), (std::vector<std::string>{"out.zev", "set"}));
 
-    const Bytes file = slurp(folder.path / "out.zev");
+    const Bytes file = test::readBytes(folder.path / "out.zev");
     const ParsedContainer c = parseContainer(file);
     ASSERT_EQ(c.error, "");
     const std::string description = utf8ToCp866Replacing("Урок 1: \"цвета\"");
@@ -237,7 +229,7 @@ TEST_F(ZevcTest, AFolderWithEveryEntryKindBuildsItsBlocksInOrder) {
     EXPECT_EQ(unpackBlock(c.blocks[4]), Bytes(kRaw.begin(), kRaw.end())) << "taken as it is";
 
     EXPECT_EQ(zevc({"-o", "again.zev", "set/taskset.txt"}).status, 0);
-    EXPECT_EQ(slurp(folder.path / "again.zev"), file) << "the manifest named directly";
+    EXPECT_EQ(test::readBytes(folder.path / "again.zev"), file) << "the manifest named directly";
 }
 
 // twoColours() has red, then blue; a palette of blue, green, red numbers them 2 and 0.
@@ -247,7 +239,7 @@ TEST_F(ZevcTest, APaletteImageNumbersThePicturesColours) {
     ASSERT_TRUE(writePng((set / "colours.png").string(), 3, 1, palette.data(), error)) << error;
     const test::ToolRun r = build("script s two.bas\npicture pic p.png palette=colours.png\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    const Bytes file = slurp(folder.path / "out.zev");
+    const Bytes file = test::readBytes(folder.path / "out.zev");
     const ParsedContainer c = parseContainer(file);
     ASSERT_EQ(c.blocks.size(), 2u);
     const PaletteColour order[] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
@@ -256,9 +248,9 @@ TEST_F(ZevcTest, APaletteImageNumbersThePicturesColours) {
 }
 
 TEST_F(ZevcTest, TheChecksSeeEveryBlockWithItsPlaceAndBytes) {
-    writeFile(set / "taskset.txt",
-              "description d\n\nscript intro intro.bas\n  map m m.txt\npicture pic p.png\n"
-              "script второй two.bas\n");
+    test::writeText(set / "taskset.txt",
+                    "description d\n\nscript intro intro.bas\n  map m m.txt\npicture pic p.png\n"
+                    "script второй two.bas\n");
     const std::string manifest = (set / "taskset.txt").string();
     const TaskSetBuild b = buildFromManifest(manifest);
     ASSERT_TRUE(b.ok());
@@ -290,17 +282,17 @@ TEST_F(ZevcTest, TheBuiltTaskSetPlaysUnderThePlayer) {
                   .status,
               0);
     test::RunSetup setup;
-    setup.files["t.zev"] = slurp(folder.path / "out.zev");
+    setup.files["t.zev"] = test::readBytes(folder.path / "out.zev");
     const test::PlayerRun run = test::runPlayer(setup);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "hi\r\n## MAP m\r\ntwo\r\n" + test::kDone);
 }
 
 TEST_F(ZevcTest, ScriptListsAreBuiltAndCheckedAsBefore) {
-    writeFile(folder.path / "a.bas", kSecond);
-    writeFile(folder.path / "b.bas", "print \"x\n");
+    test::writeText(folder.path / "a.bas", kSecond);
+    test::writeText(folder.path / "b.bas", "print \"x\n");
     ASSERT_EQ(zevc({"--description=Тест", "-o", "out.zev", "a.bas", "set/two.bas"}).status, 0);
-    const Bytes file = slurp(folder.path / "out.zev");
+    const Bytes file = test::readBytes(folder.path / "out.zev");
     const ParsedContainer c = parseContainer(file);
     ASSERT_EQ(c.blocks.size(), 2u);
     EXPECT_EQ(c.blocks[0].name, "a");
@@ -313,7 +305,7 @@ TEST_F(ZevcTest, ScriptListsAreBuiltAndCheckedAsBefore) {
               "b.bas:1:7: error: unterminated string literal\n"
               "none.bas: error: cannot read the file: No such file or directory\n"
               "zevc: new.zev not written\n");
-    writeFile(set / "abcdefghijklmnopqrstuv.bas", kSecond);
+    test::writeText(set / "abcdefghijklmnopqrstuv.bas", kSecond);
     const test::ToolRun longName = zevc({"-o", "new.zev", "set/abcdefghijklmnopqrstuv.bas"});
     EXPECT_EQ(longName.status, 1);
     EXPECT_EQ(longName.err,
@@ -323,9 +315,9 @@ TEST_F(ZevcTest, ScriptListsAreBuiltAndCheckedAsBefore) {
 }
 
 TEST_F(ZevcTest, BadUsageExitsWithTwoAndAnUnwritableOutputWithOne) {
-    writeFile(set / "taskset.txt",
-              "script intro intro.bas\npicture pic p.png\nmap m m.txt\n"
-              "script второй two.bas\n");
+    test::writeText(set / "taskset.txt",
+                    "script intro intro.bas\npicture pic p.png\nmap m m.txt\n"
+                    "script второй two.bas\n");
     const std::vector<std::vector<std::string>> usage = {
         {},
         {"set"},

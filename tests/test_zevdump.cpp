@@ -18,6 +18,7 @@
 #include "e2e_case.h"
 #include "platform/png.h"
 #include "player_rig.h"
+#include "test_files.h"
 #include "tool_rig.h"
 
 namespace zev {
@@ -27,18 +28,8 @@ namespace fs = std::filesystem;
 using namespace authoring;
 using Bytes = std::vector<uint8_t>;
 
-Bytes slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string text(const Bytes& b) {
     return std::string(b.begin(), b.end());
-}
-
-void spill(const fs::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // Everything in a folder, as paths relative to it.
@@ -52,7 +43,7 @@ std::vector<std::string> listing(const fs::path& dir) {
 
 class Zevdump : public ::testing::Test {
   protected:
-    test::TempFolder dir;
+    test::TempDir dir;
 
     fs::path file(const std::string& name) const { return dir.path / name; }
     test::ToolRun run(const std::vector<std::string>& args) {
@@ -60,7 +51,7 @@ class Zevdump : public ::testing::Test {
     }
 
     void container(const ContainerWriter& w, const std::string& name = "t.zev") {
-        spill(file(name), w.bytes());
+        test::writeBytes(file(name), w.bytes());
     }
 };
 
@@ -144,11 +135,12 @@ TEST_F(Zevdump, ExtractsABlockUnpackedOrAsStored) {
     const ParsedContainer c = parseContainer(w.bytes());
 
     EXPECT_EQ(run({"t.zev", "--extract=m", "--type=B", "-o", "u.bin"}).status, 0);
-    EXPECT_EQ(slurp(file("u.bin")), data);
+    EXPECT_EQ(test::readBytes(file("u.bin")), data);
     EXPECT_EQ(run({"t.zev", "--extract=#0", "--raw", "-o", "r.bin"}).status, 0);
-    EXPECT_EQ(slurp(file("r.bin")), Bytes(c.blocks[0].data.begin(), c.blocks[0].data.end()));
+    EXPECT_EQ(test::readBytes(file("r.bin")),
+              Bytes(c.blocks[0].data.begin(), c.blocks[0].data.end()));
     EXPECT_EQ(run({"t.zev", "--extract=#1", "-o", "s.bin"}).status, 0);
-    EXPECT_EQ(slurp(file("s.bin")), compileScript("end\n").bytes);
+    EXPECT_EQ(test::readBytes(file("s.bin")), compileScript("end\n").bytes);
 
     // A name that stands for blocks of two types needs --type or #N; nothing is written.
     const test::ToolRun both = run({"t.zev", "--extract=m", "-o", "x.bin"});
@@ -175,7 +167,7 @@ TEST_F(Zevdump, GivesScriptSourceBackWithPlaceholdersForDanglingTexts) {
 
     const test::ToolRun foreign = run({"t.zev", "--source=foreign", "-o", "f.bas"});
     EXPECT_EQ(foreign.status, 0) << foreign.err;
-    EXPECT_EQ(text(slurp(file("f.bas"))),
+    EXPECT_EQ(text(test::readBytes(file("f.bas"))),
               "print \"Hello\"'\u27e6bad comment: offset 0x0130 outside the pool\u27e7\n");
     EXPECT_EQ(foreign.err,
               "zevdump: t.zev: #1 foreign: offset 18: comment offset 0x0130 does not lead to a "
@@ -218,7 +210,7 @@ class DamagedContainer : public Zevdump, public ::testing::WithParamInterface<Da
 // output file or folder is left, not even a temporary one.
 TEST_P(DamagedContainer, IsReportedWithStatusOne) {
     const DamageCase& c = GetParam();
-    spill(file("t.zev"), c.container);
+    test::writeBytes(file("t.zev"), c.container);
     std::vector<std::string> args = {"t.zev"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const test::ToolRun r = run(args);
@@ -305,7 +297,7 @@ TEST_F(Zevdump, BlockNamesNeverLeaveTheFolder) {
         (std::vector<std::string>{"out", "out/Dup.txt", "out/__.txt", "out/___x.txt",
                                   "out/_etc_x.txt", "out/a_b.txt", "out/block.txt", "out/dup-2.txt",
                                   "out/taskset-2.txt", "out/taskset.txt", "out/ИМЯ.txt", "t.zev"}));
-    EXPECT_EQ(text(slurp(file("out/taskset.txt"))),
+    EXPECT_EQ(text(test::readBytes(file("out/taskset.txt"))),
               "# Task set unpacked by zevdump from t.zev\n"
               "# Build it with: zevc -o OUT.zev FOLDER\n"
               "map ../x ___x.txt\n"
@@ -317,14 +309,14 @@ TEST_F(Zevdump, BlockNamesNeverLeaveTheFolder) {
               "map dup dup-2.txt\n"
               "map \"\" block.txt\n"
               "map ИМЯ ИМЯ.txt\n");
-    EXPECT_EQ(text(slurp(file("out/ИМЯ.txt"))), "A\n");
+    EXPECT_EQ(text(test::readBytes(file("out/ИМЯ.txt"))), "A\n");
 }
 
 TEST_F(Zevdump, AFolderIsReplacedOnlyWhenAskedAndOnlyATaskSet) {
     container(ContainerWriter());
     fs::create_directory(file("out"));
     EXPECT_EQ(run({"t.zev", "--unpack=out"}).status, 0) << "an empty folder is used";
-    spill(file("out/mine.txt"), {'x'});
+    test::writeText(file("out/mine.txt"), "x");
     const test::ToolRun kept = run({"t.zev", "--unpack=out"});
     EXPECT_EQ(kept.status, 1);
     EXPECT_EQ(kept.err,
@@ -334,7 +326,7 @@ TEST_F(Zevdump, AFolderIsReplacedOnlyWhenAskedAndOnlyATaskSet) {
     EXPECT_EQ(listing(file("out")), std::vector<std::string>{"taskset.txt"});
 
     fs::create_directory(file("home"));
-    spill(file("home/notes.txt"), {'x'});
+    test::writeText(file("home/notes.txt"), "x");
     const test::ToolRun refused = run({"t.zev", "--unpack=home/", "--force"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err,
@@ -400,9 +392,9 @@ TEST_F(Zevdump, AFolderBuildsBackToBlocksThatUnpackTheSame) {
     ASSERT_EQ(unpacked.status, 0) << unpacked.err;
     EXPECT_EQ(unpacked.err, "zevdump: t.zev: 3 blocks kept as .bin (see taskset.txt)\n");
     const test::ToolRun built = test::runIn(dir.path, ZEVC_BINARY, {"-o", "back.zev", "out"});
-    ASSERT_EQ(built.status, 0) << built.err << text(slurp(file("out/taskset.txt")));
+    ASSERT_EQ(built.status, 0) << built.err << text(test::readBytes(file("out/taskset.txt")));
 
-    const Bytes back = slurp(file("back.zev"));
+    const Bytes back = test::readBytes(file("back.zev"));
     const ParsedContainer a = parseContainer(w.bytes()), b = parseContainer(back);
     ASSERT_EQ(b.error, "");
     ASSERT_EQ(a.blocks.size(), b.blocks.size());
@@ -424,13 +416,13 @@ TEST_F(Zevdump, AFolderBuildsBackToBlocksThatUnpackTheSame) {
         EXPECT_EQ(before(a, i), before(b, i));
     }
     // The readable forms are what was written.
-    EXPECT_EQ(text(slurp(file("out/main.bas"))),
+    EXPECT_EQ(text(test::readBytes(file("out/main.bas"))),
               "print \"Привет\" ' greet\nchain \"next\" ' go on\n");
-    EXPECT_EQ(text(slurp(file("out/grid.txt"))), "A  B\n\n   Ж\n");
+    EXPECT_EQ(text(test::readBytes(file("out/grid.txt"))), "A  B\n\n   Ж\n");
     EXPECT_TRUE(fs::exists(file("out/p0.png")));
     // A reduced palette is in another order than the colours of its PNG: it comes with a
     // palette image that keeps the colour numbers.
-    const std::string manifest = text(slurp(file("out/taskset.txt")));
+    const std::string manifest = text(test::readBytes(file("out/taskset.txt")));
     EXPECT_NE(manifest.find("picture p1 p1.png mode=1 x=20 y=100 palette=palette.png\n"),
               std::string::npos)
         << manifest;
@@ -465,16 +457,16 @@ TEST_P(PicturePng, MatchesThePlayersScreenshot) {
     ContainerWriter w;
     w.addScript("main", "show \"p\"\n");
     w.addBlock('A', "p", c.picture);
-    test::TempFolder dir;
-    spill(dir.path / "t.zev", w.bytes());
+    test::TempDir dir;
+    test::writeBytes(dir.path / "t.zev", w.bytes());
     test::RunSetup setup;
     setup.files["t.zev"] = w.bytes();
     setup.options.push_back("--screenshot=shot.png");
     setup.keep = {"shot.png"};
     const test::PlayerRun played = test::runPlayer(setup);
     ASSERT_EQ(played.status, 0) << played.out;
-    spill(dir.path / "shot.png",
-          Bytes(played.kept.at("shot.png").begin(), played.kept.at("shot.png").end()));
+    test::writeBytes(dir.path / "shot.png",
+                     Bytes(played.kept.at("shot.png").begin(), played.kept.at("shot.png").end()));
     ASSERT_EQ(test::runIn(dir.path, ZEVDUMP_BINARY, {"t.zev", "--png=p", "-o", "p.png"}).status, 0);
     const RgbImage shot = readPng((dir.path / "shot.png").string());
     const RgbImage png = readPng((dir.path / "p.png").string());

@@ -19,6 +19,7 @@
 #include "platform/cp866.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "test_files.h"
 
 namespace zev {
 namespace {
@@ -71,21 +72,6 @@ TEST(Cp866Glyphs, APrintableCharacterTheFontLacksIsAnError) {
     }
 }
 
-Bytes slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 struct ToolRun {
     int status = -1;
     std::string out, err;
@@ -102,10 +88,11 @@ struct ZevfontTest : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     ToolRun run(const std::vector<std::string>& args) {
-        std::string command = "cd " + quoted(dir) + " && " + quoted(ZEVFONT_BINARY);
-        for (const std::string& a : args) command += " " + quoted(a);
+        std::string command =
+            "cd " + test::shellQuoted(dir) + " && " + test::shellQuoted(ZEVFONT_BINARY);
+        for (const std::string& a : args) command += " " + test::shellQuoted(a);
         const int raw = std::system((command + " >out.txt 2>err.txt").c_str());
-        const Bytes out = slurp(dir / "out.txt"), err = slurp(dir / "err.txt");
+        const Bytes out = test::readBytes(dir / "out.txt"), err = test::readBytes(dir / "err.txt");
         fs::remove(dir / "out.txt");
         fs::remove(dir / "err.txt");
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
@@ -113,7 +100,7 @@ struct ZevfontTest : ::testing::Test {
                 {err.begin(), err.end()}};
     }
     ToolRun build(const std::string& manifest) {
-        writeFile(dir / "m.txt", manifest);
+        test::writeText(dir / "m.txt", manifest);
         return run({"--font-dir=" + fonts, "-o", "font.lib", "m.txt"});
     }
 };
@@ -122,7 +109,7 @@ TEST_F(ZevfontTest, BadInputIsOneLineNamingTheFileAndLeavesTheOutputAlone) {
     std::string seventeen, fourWide;
     for (int i = 0; i < 17; ++i) seventeen += "FullCyrSlav-VGA8.psf.gz\n";
     for (int i = 0; i < 4; ++i) fourWide += "FullCyrSlav-Terminus32x16.psf.gz 16x32\n";
-    writeFile(dir / "plain.psf", std::string("\x36\x04\x00\x01", 4) + std::string(256, '\0'));
+    test::writeText(dir / "plain.psf", std::string("\x36\x04\x00\x01", 4) + std::string(256, '\0'));
     const struct {
         const char* name;
         std::string manifest;
@@ -145,18 +132,18 @@ TEST_F(ZevfontTest, BadInputIsOneLineNamingTheFileAndLeavesTheOutputAlone) {
         {"too big", fourWide,
          "m.txt: the records take 65568 bytes; the player reads at most 64000"},
     };
-    writeFile(dir / "font.lib", "old");
+    test::writeText(dir / "font.lib", "old");
     for (const auto& c : cases) {
         const ToolRun r = build(c.manifest);
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_EQ(r.err, "zevfont: " + c.message + "\n") << c.name;
-        EXPECT_EQ(slurp(dir / "font.lib"), Bytes({'o', 'l', 'd'})) << c.name;
+        EXPECT_EQ(test::readBytes(dir / "font.lib"), Bytes({'o', 'l', 'd'})) << c.name;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3) << c.name << ": leftovers";
     }
     const ToolRun missing = run({"-o", "font.lib", "none.txt"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "zevfont: none.txt: cannot read: No such file or directory\n");
-    writeFile(dir / "m.txt", "FullCyrSlav-VGA8.psf.gz\n");
+    test::writeText(dir / "m.txt", "FullCyrSlav-VGA8.psf.gz\n");
     const ToolRun unwritable = run({"--font-dir=" + fonts, "-o", "none/font.lib", "m.txt"});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_EQ(unwritable.err, "zevfont: none/font.lib: cannot write: No such file or directory\n");
@@ -208,7 +195,7 @@ TEST_F(ZevfontTest, RecordsHoldTheFontsGlyphsInCp866Order) {
         "FullCyrSlav-Terminus32x16.psf.gz\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const Bytes lib = slurp(dir / "font.lib");
+    const Bytes lib = test::readBytes(dir / "font.lib");
     ASSERT_EQ(lib.size(), 4104u + 16392u);
     EXPECT_EQ(Bytes(lib.begin(), lib.begin() + 8), (Bytes{0xAA, 0x55, 8, 0, 16, 0, 16, 0}));
     EXPECT_EQ(Bytes(lib.begin() + 4104, lib.begin() + 4112),

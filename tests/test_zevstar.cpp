@@ -18,6 +18,7 @@
 #include "graphics/stars.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "test_files.h"
 
 namespace zev {
 namespace {
@@ -27,11 +28,6 @@ using Bytes = std::vector<uint8_t>;
 using Sprite = std::array<std::array<int, 8>, 8>;  // [y][x] colour
 
 constexpr int kSets = 8, kFrames = 7;
-
-Bytes slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 struct FileClose {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -51,7 +47,7 @@ struct ZevstarTest : ::testing::Test {
             "cd '" + dir.string() + "' && '" + ZEVSTAR_BINARY + "' " + args + " >out.txt 2>err.txt";
         const int raw = std::system(command.c_str());
         if (err) {
-            const Bytes e = slurp(dir / "err.txt");
+            const Bytes e = test::readBytes(dir / "err.txt");
             err->assign(e.begin(), e.end());
         }
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -102,9 +98,10 @@ int mainColour(const Sprite& s) {
 
 TEST_F(ZevstarTest, StarsGrowFromAPointToARayedStarInColoursOfTheirOwn) {
     ASSERT_EQ(run("-o star.lib"), 0);
-    const Bytes file = slurp(dir / "star.lib");
+    const Bytes file = test::readBytes(dir / "star.lib");
     ASSERT_EQ(file.size(), 256u + 2560u);
-    EXPECT_EQ(file, slurp(fs::path(ZEVP_BUILD_DIR) / "star.lib")) << "the same every time";
+    EXPECT_EQ(file, test::readBytes(fs::path(ZEVP_BUILD_DIR) / "star.lib"))
+        << "the same every time";
 
     const std::vector<Sprite> sprites = loadedSprites();
     std::set<int> mainColours;
@@ -132,7 +129,7 @@ TEST_F(ZevstarTest, StarsGrowFromAPointToARayedStarInColoursOfTheirOwn) {
 TEST_F(ZevstarTest, CommandLine) {
     std::string err;
     EXPECT_EQ(run("--help", &err), 0);
-    EXPECT_EQ(slurp(dir / "out.txt").size() > 0, true);
+    EXPECT_EQ(test::readBytes(dir / "out.txt").size() > 0, true);
     for (const char* bad : {"", "-o", "-o a.lib extra", "--size=9 -o a.lib"}) {
         EXPECT_EQ(run(bad, &err), 2) << bad;
         EXPECT_NE(err.find("(see zevstar --help)"), std::string::npos) << bad << ": " << err;

@@ -11,12 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // The captured output, removed so that it is no leftover of the run.
 std::string takeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -26,16 +20,6 @@ std::string takeFile(const fs::path& path) {
 }
 
 }  // namespace
-
-TempFolder::TempFolder() {
-    char name[] = "/tmp/zev-tool-XXXXXX";
-    path = mkdtemp(name);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-}
 
 ToolRun runIn(const fs::path& folder, const std::string& program,
               const std::vector<std::string>& args) {

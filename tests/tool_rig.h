@@ -5,16 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace zev::test {
+#include "test_files.h"
 
-// A folder under /tmp, removed with everything in it at the end.
-struct TempFolder {
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::filesystem::path path;
-};
+namespace zev::test {
 
 struct ToolRun {
     int status = -1;
