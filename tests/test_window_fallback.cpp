@@ -21,9 +21,14 @@ class WindowFallback : public ::testing::Test {
             unsetenv(name);
         }
     }
+    // The environment as it was, unset names included: the window tests in the same
+    // process skip on an unset DISPLAY rather than fail on a dead one.
     void TearDown() override {
         for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
     static test::PlayerRun play(std::vector<std::string> options) {

@@ -435,7 +435,7 @@ TEST_F(Zevdump, AFolderBuildsBackToBlocksThatUnpackTheSame) {
 
 struct PictureCase {
     const char* name;
-    Bytes picture;       // unpacked
+    Bytes (*picture)();  // unpacked; built in the test, not when the cases are registered
     uint32_t left, top;  // the picture's place on the screen, in pixels
 };
 
@@ -456,7 +456,7 @@ TEST_P(PicturePng, MatchesThePlayersScreenshot) {
     const PictureCase& c = GetParam();
     ContainerWriter w;
     w.addScript("main", "show \"p\"\n");
-    w.addBlock('A', "p", c.picture);
+    w.addBlock('A', "p", c.picture());
     test::TempDir dir;
     test::writeBytes(dir.path / "t.zev", w.bytes());
     test::RunSetup setup;
@@ -484,12 +484,15 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, PicturePng,
     ::testing::Values(
         PictureCase{"Planar350Placed",
-                    buildPicture(stripes(64, 40, 5), {.mode = 0, .x = 3, .y = 10}), 24, 10},
+                    [] { return buildPicture(stripes(64, 40, 5), {.mode = 0, .x = 3, .y = 10}); },
+                    24, 10},
         PictureCase{"Planar480Dithered",
-                    buildPicture(gradient(640, 480), {.mode = 1, .dither = true}), 0, 0},
+                    [] { return buildPicture(gradient(640, 480), {.mode = 1, .dither = true}); }, 0,
+                    0},
         PictureCase{"Linear256Placed",
-                    buildPicture(gradient(200, 120), {.mode = 2, .x = 10, .y = 20}), 10, 20},
-        PictureCase{"Hercules", herculesPicture(1, 4, 16, 20), 8, 4}),
+                    [] { return buildPicture(gradient(200, 120), {.mode = 2, .x = 10, .y = 20}); },
+                    10, 20},
+        PictureCase{"Hercules", [] { return herculesPicture(1, 4, 16, 20); }, 8, 4}),
     test::CaseName{});
 
 }  // namespace
