@@ -44,6 +44,11 @@ bool takeOption(const std::string& arg, CommandLine& cl, std::string& error) {
     if (name == "--wav") return path(cl.wavPath);
     if (name == "--data-dir") return path(cl.dataDir);
     if (name == "--screenshot") return path(cl.screenshotPath);
+    if (name == "--start") {
+        if (value.empty()) return bad("needs a script block's name (--start=NAME)");
+        cl.startTask = value;
+        return true;
+    }
     if (name == "--video") {
         if (value == "none") return cl.video = VideoChoice::None, true;
         if (value == "window") return cl.video = VideoChoice::Window, true;
@@ -114,6 +119,7 @@ const char* usageText() {
            "  --memory=BYTES       free memory of the emulated machine (default 1 GiB)\n"
            "  --mouse=none         the machine has no mouse driver\n"
            "  --data-dir=DIR       read font.lib and star.lib from DIR\n"
+           "  --start=NAME         begin with the script block NAME instead of the first\n"
            "  --cp866              write the console to stdout as CP866 instead of UTF-8\n"
            "  --idle-end=TICKS     clock ticks without input before Esc is delivered (18200)\n"
            "  --scale=N            window size: N times 640 x 480 (default: the largest that\n"

@@ -25,6 +25,7 @@ struct CommandLine {
     uint64_t memory = uint64_t{1} << 30;
     bool noMouse = false;
     std::string dataDir;
+    std::string startTask;  // --start: the script block to begin with (UTF-8)
     bool rawCp866 = false;
     int scale = 0;  // 0: the largest that fits the desktop
     bool fullscreen = false;

@@ -111,21 +111,24 @@ void loadContainer(Player& p) {
 }
 
 const uint8_t* findBlock(Player& p, char type, const char* name) {
-    const ContainerState& c = p.container;
-    const auto matches = [&](const uint8_t* h) {
+    return walkBlocks(p, [&](const uint8_t* h) {
         return blockType(h) == static_cast<uint8_t>(type) && (!name || nameEquals(h, name));
-    };
+    });
+}
+
+const uint8_t* walkBlocks(Player& p, const std::function<bool(const uint8_t*)>& visit) {
+    const ContainerState& c = p.container;
     uint32_t pos = 0;
     while (pos < c.areaSize && c.area[pos] != 0) {
         const uint8_t* h = c.area + pos;
         if (c.streamingMode) {
-            if (matches(h)) return h;
+            if (visit(h)) return h;
             pos += kDirectoryEntrySize;
         } else if (c.area[pos] == 'Z') {
             pos += kFileHeaderSize;
         } else {
             const uint32_t next = wholeFileStep(p, pos);
-            if (matches(h)) return h;
+            if (visit(h)) return h;
             pos = next;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace zev {
 
@@ -28,6 +29,8 @@ uint32_t blockTotalSize(const uint8_t* h);
 void loadContainer(Player& p);
 // The first block of that type (and name, when given); null when there is none.
 const uint8_t* findBlock(Player& p, char type, const char* name);
+// Every block in container order until visit returns true; that block, or null.
+const uint8_t* walkBlocks(Player& p, const std::function<bool(const uint8_t*)>& visit);
 // Sets the chunk source to the block's data, reading it into the data area when streaming.
 void loadBlockData(Player& p, const uint8_t* handle);
 bool readFileAt(Player& p, uint32_t offset, uint32_t count, uint8_t* buffer);

@@ -1,9 +1,57 @@
 #include "core/fatal.h"
 
+#include <cstdio>
+#include <string>
+
 #include "core/player.h"
 #include "graphics/screen.h"
+#include "platform/cp866.h"
+#include "script/script_place.h"
+#include "script/tokenizer.h"
 
 namespace zev {
+namespace {
+
+// The message as the author reads it: an interpreter message in Russian and English, any
+// other with its error number.
+std::string authorMessage(const char* message, int16_t code, const char* extra) {
+    if (code == 91 && extra) {
+        const char* english = scriptMessageInEnglish(extra);
+        return cp866ToUtf8(extra) + (english ? std::string(" / ") + english : "");
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "ERR %03d: ", code);
+    std::string text = cp866ToUtf8(std::string(message) + (extra ? extra : ""));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return number + text;
+}
+
+// The text position the error stands at: the token being read while a script runs (a
+// script error has put it back already), the chain statement that named a missing task.
+int64_t errorPosition(const Player& p, int16_t code) {
+    if (p.tok.block) return code == 91 ? p.tok.readPosition : p.tok.tokenStart;
+    if (code == 5) return p.errorSource.chainPosition;
+    return -1;
+}
+
+// "zevp: BLOCK:LINE:COLUMN: error: MESSAGE", the source line and a caret under the place.
+void reportOnStderr(const Player& p, const char* message, int16_t code, const char* extra) {
+    const std::string text = authorMessage(message, code, extra);
+    const int64_t at = errorPosition(p, code);
+    const ErrorSource& source = p.errorSource;
+    const ScriptPlace place =
+        at >= 0 ? placeInScript(source.script, static_cast<uint32_t>(at)) : ScriptPlace{};
+    if (place.line == 0) {
+        std::fprintf(stderr, "zevp: error: %s\n", text.c_str());
+    } else {
+        std::fprintf(stderr, "zevp: %s:%u:%u: error: %s\n%s\n%s\n",
+                     cp866ToUtf8(source.blockName).c_str(), place.line, place.column, text.c_str(),
+                     place.source.c_str(), caretUnder(place.source, place.column).c_str());
+    }
+    std::fflush(stderr);
+}
+
+}  // namespace
 
 void restoreTextScreen(Player& p) {
     herculesTextReset(p);
@@ -26,6 +74,7 @@ void fatalError(Player& p, const char* message, int16_t code, const char* extra)
     console.write(message);
     if (extra) console.write(extra);
     console.write("\r\n");
+    if (code != 0) reportOnStderr(p, message, code, extra);
     p.container.file.close();
     throw PlayerExit{code > 0 ? 1 : 0};
 }

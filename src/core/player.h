@@ -51,6 +51,14 @@ inline constexpr int kAnswerSlots = 100;
 inline constexpr int kAnswerSlotSize = 127;
 inline constexpr uint32_t kAnswerTableBytes = kAnswerSlots * kAnswerSlotSize;
 
+// What the error report on stderr points at: the running script's block as it was unpacked,
+// before the label scan blanked its labels, and the chain statement that named the next task.
+struct ErrorSource {
+    std::string blockName;        // CP866
+    std::vector<uint8_t> script;  // empty before the first task
+    int64_t chainPosition = -1;   // text position of the last chain statement run; -1: none
+};
+
 // ---------------------------------------------------------------- script
 
 enum class TokenKind : uint8_t {
@@ -314,6 +322,8 @@ struct Player {
     uint8_t* answerTable = nullptr;
     bool taskNamed = false;  // TaskName absent until the first task has been found
     std::string taskName;
+    std::string startTask;  // CP866: the script block to begin with; empty: the first
+    ErrorSource errorSource;
 
     Tokenizer tok;
     RunState run;

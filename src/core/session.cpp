@@ -5,6 +5,7 @@
 #include "core/fatal.h"
 #include "core/player.h"
 #include "core/task_loop.h"
+#include "platform/cp866.h"
 #include "platform/text_font.h"
 
 namespace zev {
@@ -28,6 +29,7 @@ int playTaskSet(Machine& machine, const CommandLine& cl) {
     Player player(machine);
     player.containerPath = cl.containerPath();
     player.dataDir = cl.dataDir;
+    player.startTask = utf8ToCp866Replacing(cl.startTask);
     player.debugMode = cl.debugMode();
     try {
         runPlayer(player);

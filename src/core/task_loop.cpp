@@ -1,6 +1,9 @@
 #include "core/task_loop.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/container.h"
 #include "core/fatal.h"
@@ -47,6 +50,25 @@ void resetTaskState(Player& p) {
     for (int slot = 0; slot < kAnswerSlots; ++slot) p.answerTable[slot * kAnswerSlotSize] = 0;
 }
 
+// The command line's first task; a name no script block has ends the player before it starts.
+void startAt(Player& p, const std::string& name) {
+    if (!findBlock(p, 'C', name.c_str())) {
+        std::string names;
+        walkBlocks(p, [&](const uint8_t* h) {
+            if (blockType(h) != 'C') return false;
+            names += (names.empty() ? "" : ", ") +
+                     cp866ToUtf8(std::string_view(blockName(h), strnlen(blockName(h), kNameField)));
+            return false;
+        });
+        std::fprintf(stderr,
+                     "zevp: --start=%s: no script block of that name; the script blocks are: %s\n",
+                     cp866ToUtf8(name).c_str(), names.empty() ? "(none)" : names.c_str());
+        throw PlayerExit{2};
+    }
+    p.taskName = name;
+    p.taskNamed = true;
+}
+
 }  // namespace
 
 int runNextTask(Player& p) {
@@ -63,6 +85,7 @@ int runNextTask(Player& p) {
     buffer[size] = 0;
     if (malformedScript(buffer, size)) fatalError(p, "Bad file format", 1);
     resetTaskState(p);
+    p.errorSource = {p.taskName, std::vector<uint8_t>(buffer, buffer + size), -1};
     if (p.debugMode) {
         p.pc.console.write("\r\n===TaskSet===\r\n");
         p.pc.console.write(reinterpret_cast<const char*>(buffer));
@@ -89,6 +112,7 @@ void runPlayer(Player& p) {
     mouseReset(p);
     loadContainer(p);
     p.taskNamed = false;
+    if (!p.startTask.empty()) startAt(p, p.startTask);
     int result;
     while ((result = runNextTask(p)) > 0) {
     }

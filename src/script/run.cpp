@@ -185,6 +185,7 @@ void execElse(Player& p) {
 }
 
 void execChain(Player& p) {
+    p.errorSource.chainPosition = p.tok.tokenStart;
     char* name = evaluateString(p);
     char* slot = reinterpret_cast<char*>(p.answerTable);
     std::strncpy(slot, name, kAnswerSlotSize - 1);  // a longer name can name no block

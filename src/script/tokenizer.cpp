@@ -184,50 +184,63 @@ void skipLine(Player& p) {
 
 namespace {
 
-const char* scriptMessage(int n) {
-    struct Message {
-        int number;
-        const char* text;
-    };
-    static constexpr Message kMessages[] = {
-        {0, "\x91\xA8\xAD\xE2\xA0\xAA\xE1\xA8\xE7\xA5\xE1\xAA\xA0\xEF \xAE\xE8\xA8\xA1\xAA\xA0"},
-        {1,
-         "\x8D\xA5\xAF\xA0\xE0\xAD\xEB\xA5 \xAA\xE0\xE3\xA3\xAB\xEB\xA5 \xE1\xAA\xAE\xA1\xAA\xA8"},
-        {3,
-         "\x8F\xE0\xA5\xA4\xAF\xAE\xAB\xA0\xA3\xA0\xA5\xE2\xE1\xEF \xE1\xA8\xAC\xA2\xAE\xAB "
-         "\xE0\xA0\xA2\xA5\xAD\xE1\xE2\xA2\xA0"},
-        {5,
-         "\x92\xA0\xA1\xAB\xA8\xE6\xA0 \xAC\xA5\xE2\xAE\xAA \xAF\xA5\xE0\xA5\xAF\xAE\xAB\xAD"
-         "\xA5\xAD\xA0"},
-        {6, "\x84\xE3\xA1\xAB\xA8\xE0\xAE\xA2\xA0\xAD\xA8\xA5 \xAC\xA5\xE2\xAE\xAA"},
-        {7, "\x8D\xA5\xAE\xAF\xE0\xA5\xA4\xA5\xAB\xA5\xAD\xAD\xA0\xEF \xAC\xA5\xE2\xAA\xA0"},
-        {9, "\x8D\xA5\xAE\xA1\xE5\xAE\xA4\xA8\xAC \xAE\xAF\xA5\xE0\xA0\xE2\xAE\xE0 TO"},
-        {10,
-         "\x93\xE0\xAE\xA2\xA5\xAD\xEC \xA2\xAB\xAE\xA6\xA5\xAD\xAD\xAE\xE1\xE2\xA8 \xE6\xA8"
-         "\xAA\xAB\xA0 FOR \xE1\xAB\xA8\xE8\xAA\xAE\xAC \xA2\xA5\xAB\xA8\xAA"},
-        {11, "NEXT \xAD\xA5 \xE1\xAE\xAE\xE2\xA2\xA5\xE2\xE1\xE2\xA2\xE3\xA5\xE2 FOR"},
-        {12,
-         "\x93\xE0\xAE\xA2\xA5\xAD\xEC \xA2\xAB\xAE\xA6\xA5\xAD\xAD\xAE\xE1\xE2\xA8 GOSUB "
-         "\xE1\xAB\xA8\xE8\xAA\xAE\xAC \xA2\xA5\xAB\xA8\xAA"},
-        {13, "RETURN \xAD\xA5 \xE1\xAE\xAE\xE2\xA2\xA5\xE2\xE1\xE2\xA2\xE3\xA5\xE2 GOSUB"},
-        {14, "Nested structure error"},
-        {15, "NEXT and FOR variables are not the same"},
-        {16, "Type mismatch"},
-        {17, "Illegal function call"},
-        {18, "Value out of range"},
-        {19, "Undefined variable"},
-        {20, "Variable table overflow"},
-        {21, "ELSE without IF"},
-        {22, "\"(\" expected"},
-        {23, "\",\" expected"},
-        {24, "\")\" expected"},
-        {25, "Out of DATA"},
-        {26, "Too long answer def."},
-    };
-    for (const Message& m : kMessages) {
-        if (m.number == n) return m.text;
+// The interpreter's messages by number, with the English of the Russian ones for the
+// report on stderr.
+struct ScriptMessageText {
+    int number;
+    const char* text;     // CP866, as the console shows it
+    const char* english;  // null where text is English already
+};
+constexpr ScriptMessageText kMessages[] = {
+    {0, "\x91\xA8\xAD\xE2\xA0\xAA\xE1\xA8\xE7\xA5\xE1\xAA\xA0\xEF \xAE\xE8\xA8\xA1\xAA\xA0",
+     "Syntax error"},
+    {1, "\x8D\xA5\xAF\xA0\xE0\xAD\xEB\xA5 \xAA\xE0\xE3\xA3\xAB\xEB\xA5 \xE1\xAA\xAE\xA1\xAA\xA8",
+     "Unbalanced parentheses"},
+    {3,
+     "\x8F\xE0\xA5\xA4\xAF\xAE\xAB\xA0\xA3\xA0\xA5\xE2\xE1\xEF \xE1\xA8\xAC\xA2\xAE\xAB "
+     "\xE0\xA0\xA2\xA5\xAD\xE1\xE2\xA2\xA0",
+     "An equals sign was expected"},
+    {5,
+     "\x92\xA0\xA1\xAB\xA8\xE6\xA0 \xAC\xA5\xE2\xAE\xAA \xAF\xA5\xE0\xA5\xAF\xAE\xAB\xAD"
+     "\xA5\xAD\xA0",
+     "The label table is full"},
+    {6, "\x84\xE3\xA1\xAB\xA8\xE0\xAE\xA2\xA0\xAD\xA8\xA5 \xAC\xA5\xE2\xAE\xAA",
+     "A label is defined twice"},
+    {7, "\x8D\xA5\xAE\xAF\xE0\xA5\xA4\xA5\xAB\xA5\xAD\xAD\xA0\xEF \xAC\xA5\xE2\xAA\xA0",
+     "Undefined label"},
+    {9, "\x8D\xA5\xAE\xA1\xE5\xAE\xA4\xA8\xAC \xAE\xAF\xA5\xE0\xA0\xE2\xAE\xE0 TO", "TO expected"},
+    {10,
+     "\x93\xE0\xAE\xA2\xA5\xAD\xEC \xA2\xAB\xAE\xA6\xA5\xAD\xAD\xAE\xE1\xE2\xA8 \xE6\xA8"
+     "\xAA\xAB\xA0 FOR \xE1\xAB\xA8\xE8\xAA\xAE\xAC \xA2\xA5\xAB\xA8\xAA",
+     "FOR loops are nested too deep"},
+    {11, "NEXT \xAD\xA5 \xE1\xAE\xAE\xE2\xA2\xA5\xE2\xE1\xE2\xA2\xE3\xA5\xE2 FOR",
+     "NEXT without FOR"},
+    {12,
+     "\x93\xE0\xAE\xA2\xA5\xAD\xEC \xA2\xAB\xAE\xA6\xA5\xAD\xAD\xAE\xE1\xE2\xA8 GOSUB "
+     "\xE1\xAB\xA8\xE8\xAA\xAE\xAC \xA2\xA5\xAB\xA8\xAA",
+     "GOSUB calls are nested too deep"},
+    {13, "RETURN \xAD\xA5 \xE1\xAE\xAE\xE2\xA2\xA5\xE2\xE1\xE2\xA2\xE3\xA5\xE2 GOSUB",
+     "RETURN without GOSUB"},
+    {14, "Nested structure error", nullptr},
+    {15, "NEXT and FOR variables are not the same", nullptr},
+    {16, "Type mismatch", nullptr},
+    {17, "Illegal function call", nullptr},
+    {18, "Value out of range", nullptr},
+    {19, "Undefined variable", nullptr},
+    {20, "Variable table overflow", nullptr},
+    {21, "ELSE without IF", nullptr},
+    {22, "\"(\" expected", nullptr},
+    {23, "\",\" expected", nullptr},
+    {24, "\")\" expected", nullptr},
+    {25, "Out of DATA", nullptr},
+    {26, "Too long answer def.", nullptr},
+};
+
+const ScriptMessageText& scriptMessage(int n) {
+    for (const ScriptMessageText& m : kMessages) {
+        if (m.number == n) return m;
     }
-    return kMessages[0].text;
+    return kMessages[0];
 }
 
 }  // namespace
@@ -236,7 +249,14 @@ void scriptError(Player& p, int n) {
     putBackToken(p);
     char line[64];
     std::snprintf(line, sizeof line, "BASIC interpreter error at %x - \r\n", p.tok.readPosition);
-    fatalError(p, line, 91, scriptMessage(n));
+    fatalError(p, line, 91, scriptMessage(n).text);
+}
+
+const char* scriptMessageInEnglish(const char* text) {
+    for (const ScriptMessageText& m : kMessages) {
+        if (std::strcmp(m.text, text) == 0) return m.english;
+    }
+    return nullptr;
 }
 
 int32_t parseNumber(const char* text) {

@@ -104,6 +104,10 @@ enum ScriptMessage : int {
     kAnswerDefTooLong = 26,
 };
 
+// The English of a Russian interpreter message as scriptError passes it on; null for one
+// that is English already, or a text that is no interpreter message.
+const char* scriptMessageInEnglish(const char* text);
+
 // The number written at the start of text, as val reads it.
 int32_t parseNumber(const char* text);
 
