@@ -1,6 +1,7 @@
 #include "core/fatal.h"
 
 #include "core/player.h"
+#include "core/results.h"
 #include "graphics/screen.h"
 
 namespace zev {
@@ -17,6 +18,7 @@ void restoreTextScreen(Player& p) {
 }
 
 void fatalError(Player& p, const char* message, int16_t code, const char* extra) {
+    recordEnd(p, message, code, extra);
     p.pc.captureFinalScreen();
     restoreTextScreen(p);
     p.pc.out(0x61, p.pc.in(0x61) & ~3);

@@ -5,6 +5,7 @@
 #include "core/container.h"
 #include "core/fatal.h"
 #include "core/player.h"
+#include "core/results.h"
 #include "core/tracked_memory.h"
 #include "graphics/fonts.h"
 #include "graphics/stars.h"
@@ -88,6 +89,7 @@ void runPlayer(Player& p) {
     loadFontLibrary(p);
     mouseReset(p);
     loadContainer(p);
+    noteScoreDeclaration(p);
     p.taskNamed = false;
     int result;
     while ((result = runNextTask(p)) > 0) {
