@@ -90,7 +90,8 @@ TEST_F(ZevcTest, EveryBadTaskSetNamesTheFileAndPlaceAndWritesNothing) {
         std::string errors;
     } cases[] = {
         {"unknown entry", "script a intro.bas\n\n  # a note\nsound s a.wav\n",
-         m + "4:1: error: unknown entry 'sound' (description, script, picture, map or header)"},
+         m + "4:1: error: unknown entry 'sound' (description, script, picture, map, header or "
+             "score)"},
         {"missing file field", "script intro\n", m + "1:13: error: script needs a NAME and a FILE"},
         {"missing description text", "description\n",
          m + "1:12: error: description needs its TEXT"},
@@ -165,7 +166,8 @@ TEST_F(ZevcTest, EveryBadTaskSetNamesTheFileAndPlaceAndWritesNothing) {
          m + "1:1: error: script \"r\": 1 bytes; a script block has 2 to 65534"},
         {"every problem in line order", "script a none.bas\nfoo\nmap m bad.txt\nscript b bad.bas\n",
          m + "1:10: error: cannot read set/none.bas: No such file or directory\n" + m +
-             "2:1: error: unknown entry 'foo' (description, script, picture, map or header)\n"
+             "2:1: error: unknown entry 'foo' (description, script, picture, map, header or "
+             "score)\n"
              "set/bad.txt:2:81: error: longer than 80 characters\n"
              "set/bad.bas:2:7: error: unterminated string literal"},
     };

@@ -286,8 +286,38 @@ ManifestEntry blockEntry(EntryKind kind, const std::vector<Field>& fields, size_
 struct Reader {
     Manifest out;
     size_t descriptionLine = 0;
+    size_t scoreLine = 0;
     bool blockSeen = false;
 };
+
+constexpr size_t kMaxScoreName = 40;  // with two numbers it fits the score header's text
+
+int32_t scoreNumber(const Field& f, const char* what, int32_t low, int32_t high) {
+    const std::string value = cp866Of(f);
+    int32_t v = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size())
+        throw LineError(f.column, std::string(what) + " must be a whole number, not " + shown(f));
+    if (v < low || v > high)
+        throw LineError(f.column, std::string(what) + " " + value + " is out of range (" +
+                                      std::to_string(low) + " to " + std::to_string(high) + ")");
+    return v;
+}
+
+ManifestEntry scoreEntry(const std::vector<Field>& fields, size_t endColumn) {
+    if (fields.size() < 3) throw LineError(endColumn, "score needs a NAME and a MAX");
+    if (fields.size() > 4)
+        throw LineError(fields[4].column, "unexpected " + shown(fields[4]) + " after PASS");
+    ManifestEntry e;
+    e.kind = EntryKind::Score;
+    e.score.variable = withoutNul(fields[1], cp866Of(fields[1]));
+    e.nameColumn = fields[1].column;
+    if (e.score.variable.size() > kMaxScoreName)
+        throw LineError(fields[1].column, "the score's variable name is longer than 40 characters");
+    e.score.max = scoreNumber(fields[2], "MAX", 1, INT32_MAX);
+    if (fields.size() == 4) e.score.pass = scoreNumber(fields[3], "PASS", 0, e.score.max);
+    return e;
+}
 
 ManifestEntry textEntry(EntryKind kind, const std::vector<Field>& fields, size_t endColumn) {
     const bool description = kind == EntryKind::Description;
@@ -313,11 +343,17 @@ ManifestEntry readEntry(Reader& r, const std::vector<Field>& fields, size_t endC
         return textEntry(EntryKind::Description, fields, endColumn);
     }
     if (word == "header") return textEntry(EntryKind::Header, fields, endColumn);
+    if (word == "score") {
+        if (r.scoreLine != 0)
+            throw LineError(fields[0].column, "a second score (the first is on line " +
+                                                  std::to_string(r.scoreLine) + ")");
+        return scoreEntry(fields, endColumn);
+    }
     if (word == "script") return blockEntry(EntryKind::Script, fields, endColumn);
     if (word == "picture") return blockEntry(EntryKind::Picture, fields, endColumn);
     if (word == "map") return blockEntry(EntryKind::Map, fields, endColumn);
     throw LineError(fields[0].column, "unknown entry " + shown(fields[0]) +
-                                          " (description, script, picture, map or header)");
+                                          " (description, script, picture, map, header or score)");
 }
 
 void readLine(Reader& r, std::string_view text, size_t line, const std::string& file) {
@@ -331,7 +367,9 @@ void readLine(Reader& r, std::string_view text, size_t line, const std::string& 
         e.line = line;
         e.column = fields[0].column;
         if (e.kind == EntryKind::Description) r.descriptionLine = line;
-        r.blockSeen = r.blockSeen || e.kind != EntryKind::Description;
+        if (e.kind == EntryKind::Score) r.scoreLine = line;
+        r.blockSeen =
+            r.blockSeen || (e.kind != EntryKind::Description && e.kind != EntryKind::Score);
         r.out.entries.push_back(std::move(e));
     } catch (const LineError& e) {
         r.out.problems.push_back({{file, line, e.column}, true, e.what()});

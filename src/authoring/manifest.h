@@ -5,6 +5,7 @@
 //   picture NAME FILE [mode=0|1|2] [x=N] [y=N] [dither] [compress=C]
 //   map NAME FILE [compress=C]
 //   header [TEXT]                        a further FileHeader at this place
+//   score NAME MAX [PASS]                the numeric variable NAME is the score, out of MAX
 //
 // UTF-8 text; blank lines and lines whose first non-blank character is '#' are skipped.
 // Fields are separated by spaces or tabs. A field may be written in double quotes, inside
@@ -22,12 +23,13 @@
 
 #include "authoring/picture_builder.h"
 #include "authoring/task_checks.h"
+#include "core/score_header.h"
 
 namespace zev::authoring {
 
 inline constexpr std::string_view kManifestName = "taskset.txt";
 
-enum class EntryKind { Description, Script, Picture, Map, Header };
+enum class EntryKind { Description, Script, Picture, Map, Header, Score };
 enum class SourceKind { Basic, Png, MapText, Raw };  // by FILE's extension
 
 struct ManifestEntry {
@@ -46,6 +48,9 @@ struct ManifestEntry {
     // picture's palette.
     std::string paletteFile;
     size_t paletteColumn = 0;
+    // Score only: the declaration (name in `score.variable`) and where its NAME stands.
+    ScoreDeclaration score;
+    size_t nameColumn = 0;
 };
 
 struct Manifest {

@@ -11,7 +11,9 @@
 #include "authoring/map_builder.h"
 #include "authoring/picture_builder.h"
 #include "authoring/png_reader.h"
+#include "authoring/score_check.h"
 #include "authoring/script_compiler.h"
+#include "core/score_header.h"
 #include "platform/cp866.h"
 
 namespace zev::authoring {
@@ -198,13 +200,15 @@ TaskSetBuild buildTaskSet(const Manifest& manifest, const std::string& manifestP
                           const std::string& folder) {
     std::vector<Diagnostic> diagnostics;
     ContainerWriter writer(descriptionOf(manifest));
+    const ManifestEntry* score = scoreEntryOf(manifest);
+    if (score) writer.appendBytes(encodeScoreHeader(score->score));  // right behind the first
     std::vector<CheckedBlock> blocks;
     auto problem = manifest.problems.begin();
     for (const ManifestEntry& e : manifest.entries) {
         // The manifest's own problems in line order among those of the blocks.
         for (; problem != manifest.problems.end() && problem->where.line < e.line; ++problem)
             diagnostics.push_back(*problem);
-        if (e.kind == EntryKind::Description) continue;
+        if (e.kind == EntryKind::Description || e.kind == EntryKind::Score) continue;
         try {
             if (e.kind == EntryKind::Header) {
                 writer.addFileHeader(cp866ToUtf8(e.name));
@@ -216,6 +220,10 @@ TaskSetBuild buildTaskSet(const Manifest& manifest, const std::string& manifestP
         }
     }
     diagnostics.insert(diagnostics.end(), problem, manifest.problems.end());
+    if (score && !hasError(diagnostics)) {
+        const Place name{manifestPath, score->line, score->nameColumn};
+        if (auto d = checkScore(score->score, name, blocks)) diagnostics.push_back(*d);
+    }
     return finish(writer, std::move(blocks), std::move(diagnostics));
 }
 

@@ -11,6 +11,7 @@
 #include "authoring/picture_builder.h"
 #include "authoring/picture_image.h"
 #include "authoring/script_compiler.h"
+#include "core/score_header.h"
 #include "platform/cp866.h"
 
 namespace zev::authoring {
@@ -260,6 +261,13 @@ TaskSetFolder taskSetFolder(std::span<const uint8_t> container, std::string_view
     const auto headersBefore = [&](size_t offset) {
         for (; nextHeader < parsed.fileHeaders.size() && parsed.fileHeaders[nextHeader] < offset;
              ++nextHeader) {
+            const size_t at = parsed.fileHeaders[nextHeader];
+            if (const auto score = decodeScoreHeader(container.subspan(at, kFileHeaderBytes))) {
+                manifest += "score " + quoteManifestField(score->variable) + " " +
+                            std::to_string(score->max) +
+                            (score->pass ? " " + std::to_string(*score->pass) : "") + "\n";
+                continue;
+            }
             const std::string text =
                 fileHeaderDescription(container, parsed.fileHeaders[nextHeader]);
             manifest += text.empty() ? "header\n" : "header " + quoteManifestField(text) + "\n";

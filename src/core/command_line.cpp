@@ -41,6 +41,7 @@ bool takeOption(const std::string& arg, CommandLine& cl, std::string& error) {
     if (name == "--fullscreen") return flag(cl.fullscreen);
     if (name == "--cp866") return flag(cl.rawCp866);
     if (name == "--replay") return path(cl.replayPath);
+    if (name == "--results") return path(cl.resultsPath);
     if (name == "--wav") return path(cl.wavPath);
     if (name == "--data-dir") return path(cl.dataDir);
     if (name == "--screenshot") return path(cl.screenshotPath);
@@ -115,6 +116,8 @@ const char* usageText() {
            "                       headless or replaying)\n"
            "  --screenshot=FILE.png  at the end, write the screen as it was before the text\n"
            "                       screen was restored\n"
+           "  --results=FILE.json  at the end, write the run's results (outcome, answers,\n"
+           "                       score, time) as JSON\n"
            "  --wav=FILE.wav       record the PC speaker (44100 Hz, 16-bit mono)\n"
            "  --memory=BYTES       free memory of the emulated machine (default 1 GiB)\n"
            "  --mouse=none         the machine has no mouse driver\n"

@@ -19,6 +19,7 @@ struct CommandLine {
     bool version = false;
     VideoChoice video = VideoChoice::Default;
     std::string replayPath;
+    std::string resultsPath;  // --results: the run's results as JSON at the end
     std::optional<ClockMode> clock;
     std::string screenshotPath;
     std::string wavPath;

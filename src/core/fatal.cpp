@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/player.h"
+#include "core/results.h"
 #include "graphics/screen.h"
 #include "platform/cp866.h"
 #include "script/script_place.h"
@@ -65,6 +66,7 @@ void restoreTextScreen(Player& p) {
 }
 
 void fatalError(Player& p, const char* message, int16_t code, const char* extra) {
+    recordEnd(p, message, code, extra);
     p.pc.captureFinalScreen();
     restoreTextScreen(p);
     p.pc.out(0x61, p.pc.in(0x61) & ~3);

@@ -46,6 +46,16 @@ bool readReplay(const std::string& path, zev::ReplayScript& script, std::string&
     return zev::parseReplay(text.str(), path, script, error);
 }
 
+// The run's results to the file the command line names; warnings of the record go to stderr.
+void reportResults(const zev::CommandLine& cl, const zev::RunResults& results) {
+    for (const std::string& w : results.warnings) warn(w);
+    if (cl.resultsPath.empty()) return;
+    std::string error;
+    if (!zev::writeResultsFile(cl.resultsPath, zev::resultsJson(results, cl.containerPath()),
+                               error))
+        warn(error);
+}
+
 bool displayReachable() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -92,6 +102,8 @@ int main(int argc, char** argv) {
     }
     zev::ReplayScript replay;
     if (!cl.replayPath.empty() && !readReplay(cl.replayPath, replay, error)) return fail(error);
+    if (!cl.resultsPath.empty() && !zev::resultsFileWritable(cl.resultsPath, error))
+        return fail(error);
 
     std::unique_ptr<zev::WindowHost> window;  // outlives the machine it is plugged into
     if (!openWindow(cl, window)) return 2;
@@ -103,7 +115,9 @@ int main(int argc, char** argv) {
     if (!machine.startupError().empty()) return fail(machine.startupError());
     if (replaying) machine.attachReplay(std::move(replay));
     if (window) window->attach(machine, !replaying);
-    const int status = zev::playTaskSet(machine, cl);
+    zev::RunResults results;
+    const int status = zev::playTaskSet(machine, cl, results);
+    reportResults(cl, results);
     machine.shutdown();
     if (window) {
         // The final text screen with the player's message stays up until the user is done.

@@ -239,6 +239,7 @@ struct InputState {
 };
 
 struct Player;
+struct RunResults;
 
 // One answer field of a laid-out text: the font it was drawn with. 128 of them live for the
 // whole run; each '_' a layout registers binds the object of its number.
@@ -340,6 +341,7 @@ struct Player {
     // Statements the whole run may still execute before it ends as the user's Esc would;
     // unbounded unless a harness that runs untrusted scripts sets it.
     uint64_t statementsLeft = UINT64_MAX;
+    RunResults* results = nullptr;  // the host's record of the run; null: none is kept
 };
 
 }  // namespace zev

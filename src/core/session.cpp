@@ -23,6 +23,11 @@ MachineConfig machineConfigOf(const CommandLine& cl, bool realClockByDefault) {
 }
 
 int playTaskSet(Machine& machine, const CommandLine& cl) {
+    RunResults results;
+    return playTaskSet(machine, cl, results);
+}
+
+int playTaskSet(Machine& machine, const CommandLine& cl, RunResults& results) {
     // The text screen is drawn with the 8 x 16 font of font.lib; without one its cells show
     // blank in their background colour.
     machine.textFont = loadTextFont((std::filesystem::path(cl.dataDir) / "font.lib").string());
@@ -31,9 +36,12 @@ int playTaskSet(Machine& machine, const CommandLine& cl) {
     player.dataDir = cl.dataDir;
     player.startTask = utf8ToCp866Replacing(cl.startTask);
     player.debugMode = cl.debugMode();
+    player.results = &results;
     try {
         runPlayer(player);
     } catch (const PlayerExit& exit) {
+        // Only a container that does not open ends without a fatal message.
+        recordStartFailure(results, "Input file not found: " + player.containerPath);
         return exit.status;
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/command_line.h"
+#include "core/results.h"
 #include "platform/machine.h"
 
 namespace zev {
@@ -14,5 +15,7 @@ MachineConfig machineConfigOf(const CommandLine& commandLine, bool realClockByDe
 // Loads the text screen's font, plays the task set the command line names and returns the
 // exit status.
 int playTaskSet(Machine& machine, const CommandLine& commandLine);
+// The same, recording the run's results as it goes.
+int playTaskSet(Machine& machine, const CommandLine& commandLine, RunResults& results);
 
 }  // namespace zev

@@ -8,6 +8,7 @@
 #include "core/container.h"
 #include "core/fatal.h"
 #include "core/player.h"
+#include "core/results.h"
 #include "core/tracked_memory.h"
 #include "graphics/fonts.h"
 #include "graphics/stars.h"
@@ -111,6 +112,7 @@ void runPlayer(Player& p) {
     loadFontLibrary(p);
     mouseReset(p);
     loadContainer(p);
+    noteScoreDeclaration(p);
     p.taskNamed = false;
     if (!p.startTask.empty()) startAt(p, p.startTask);
     int result;

@@ -6,6 +6,7 @@
 
 #include "core/fatal.h"
 #include "core/player.h"
+#include "core/results.h"
 #include "graphics/colours.h"
 #include "graphics/fonts.h"
 #include "interaction/keys.h"
@@ -164,6 +165,8 @@ const char* askWithFields(Player& p) {
 }  // namespace
 
 void execAsk(Player& p) {
+    const uint32_t askOffset = p.tok.tokenStart;
+    const uint64_t startPit = p.pc.clock.now();
     nextToken(p);
     if (p.tok.tokenKind != TokenKind::Name) scriptError(p, kSyntaxError);
     char* name = duplicateString(p, p.tok.tokenText);
@@ -181,6 +184,7 @@ void execAsk(Player& p) {
     const CreatedVariable variable = findOrCreateVariable(p, name);
     storeVariable(p, variable.row, Value::ofText(duplicateString(p, answer)));
     releaseString(p, name);
+    recordAnswer(p, askOffset, startPit, answer);
 }
 
 const char* readTypedAnswer(Player& p, uint16_t length) {

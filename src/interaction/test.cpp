@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/player.h"
+#include "core/results.h"
 #include "script/tokenizer.h"
 #include "values/expression.h"
 #include "values/values.h"
@@ -138,6 +139,7 @@ void execTest(Player& p, bool group, bool noCase) {
     p.answer.inOrder = !group;
     checkAnswer(p, answer);
     storeScore(p, numberName);
+    recordJudgement(p, answer, group, noCase);
     releaseString(p, answer);
     p.answer.definitionNumber = static_cast<int16_t>(p.answer.nearIndex + 1);
     if (stringName != nullptr) storeNearest(p, stringName);
