@@ -7,18 +7,26 @@
 namespace zev {
 namespace {
 
-TEST(HostView, ThePictureFillsTheLargestWholeScaleBoxCentred) {
+TEST(HostView, ThePictureFillsTheHeightOrWidthAt4By3OrWholeScaleBoxes) {
     struct Case {
         int w, h;
-        ViewRect view;
+        ViewRect sharp, integer;  // nearest fills as sharp does
     };
     const Case cases[] = {
-        {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
-        {1920, 1080, {320, 60, 1280, 960}},  // full HD: scale 2, bars all round
-        {1300, 2000, {10, 520, 1280, 960}}, {639, 480, {0, 0, 639, 479}},
-        {320, 480, {0, 120, 320, 240}},  // smaller than scale 1: the largest 4:3 box
+        {640, 480, {0, 0, 640, 480}, {0, 0, 640, 480}},
+        {1366, 768, {171, 0, 1024, 768}, {363, 144, 640, 480}},  // the common laptop
+        {1024, 600, {112, 0, 800, 600}, {192, 60, 640, 480}},
+        {1920, 1080, {240, 0, 1440, 1080}, {320, 60, 1280, 960}},
+        {1300, 2000, {0, 512, 1300, 975}, {10, 520, 1280, 960}},  // taller than wide
+        {639, 480, {0, 0, 639, 479}, {0, 0, 639, 479}},  // below scale 1: the largest 4:3 box
+        {320, 480, {0, 120, 320, 240}, {0, 120, 320, 240}},
+        {0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
     };
-    for (const Case& c : cases) EXPECT_EQ(viewRect(c.w, c.h), c.view) << c.w << "x" << c.h;
+    for (const Case& c : cases) {
+        EXPECT_EQ(viewRect(c.w, c.h, ScaleMode::Sharp), c.sharp) << c.w << "x" << c.h;
+        EXPECT_EQ(viewRect(c.w, c.h, ScaleMode::Nearest), c.sharp) << c.w << "x" << c.h;
+        EXPECT_EQ(viewRect(c.w, c.h, ScaleMode::Integer), c.integer) << c.w << "x" << c.h;
+    }
     EXPECT_EQ(fittingScale(1920 * 9 / 10, 1080 * 9 / 10), 2);
     EXPECT_EQ(fittingScale(600, 400), 1);
 }
@@ -41,18 +49,31 @@ TEST(HostView, WindowPositionsBecomeInt33PositionsOfTheMode) {
     }
 }
 
+// Each window pixel maps to the virtual pixel its centre lies in; the window position a
+// program's pointer is put at is the first of those, at whole and at fractional scales.
 TEST(HostView, AProgramsPointerPositionComesBackFromTheWindow) {
-    for (const ViewRect& view : {ViewRect{0, 0, 640, 480}, ViewRect{320, 60, 1280, 960}}) {
+    const ViewRect views[] = {
+        {0, 0, 640, 480}, {320, 60, 1280, 960}, {171, 0, 1024, 768}, {112, 0, 800, 600}};
+    for (const ViewRect& view : views) {
         for (int rows : {200, 350, 480}) {
             for (int y = 0; y < rows; y += 7) {
-                for (int x : {0, 3, 317, 635, 639}) {
+                for (int x : {0, 1, 3, 317, 635, 639}) {
                     const VirtualPoint w = virtualToWindow(view, rows, x, y);
                     ASSERT_EQ(windowToVirtual(view, rows, w.x, w.y), (VirtualPoint{x, y}))
+                        << rows << " rows, view " << view.w;
+                    if (x == 0 || y == 0) continue;
+                    ASSERT_EQ(windowToVirtual(view, rows, w.x - 1, w.y - 1),
+                              (VirtualPoint{x - 1, y - 1}))
                         << rows << " rows, view " << view.w;
                 }
             }
         }
     }
+    // 1.6 window pixels a virtual pixel: the centre of window column 12 (12.5) is in virtual
+    // column 7 (11.2 to 12.8), that of column 13 in column 8.
+    const ViewRect laptop{171, 0, 1024, 768};
+    EXPECT_EQ(windowToVirtual(laptop, 480, 171 + 12, 12), (VirtualPoint{7, 7}));
+    EXPECT_EQ(windowToVirtual(laptop, 480, 171 + 13, 13), (VirtualPoint{8, 8}));
 }
 
 uint8_t red(const Frame& f, int x, int y) {

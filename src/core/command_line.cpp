@@ -39,6 +39,7 @@ bool takeOption(const std::string& arg, CommandLine& cl, std::string& error) {
     if (name == "--help") return flag(cl.help);
     if (name == "--version") return flag(cl.version);
     if (name == "--fullscreen") return flag(cl.fullscreen);
+    if (name == "--choose") return flag(cl.choose);
     if (name == "--cp866") return flag(cl.rawCp866);
     if (name == "--replay") return path(cl.replayPath);
     if (name == "--results") return path(cl.resultsPath);
@@ -59,6 +60,12 @@ bool takeOption(const std::string& arg, CommandLine& cl, std::string& error) {
         if (value == "real") return cl.clock = ClockMode::Real, true;
         if (value == "virtual") return cl.clock = ClockMode::Virtual, true;
         return bad("expects real or virtual");
+    }
+    if (name == "--scale-mode") {
+        if (value == "sharp") return cl.scaleMode = ScaleMode::Sharp, true;
+        if (value == "integer") return cl.scaleMode = ScaleMode::Integer, true;
+        if (value == "nearest") return cl.scaleMode = ScaleMode::Nearest, true;
+        return bad("expects sharp, integer or nearest");
     }
     if (name == "--mouse") {
         if (value == "none") return cl.noMouse = true, true;
@@ -127,7 +134,12 @@ const char* usageText() {
            "  --idle-end=TICKS     clock ticks without input before Esc is delivered (18200)\n"
            "  --scale=N            window size: N times 640 x 480 (default: the largest that\n"
            "                       fits the desktop)\n"
+           "  --scale-mode=sharp|integer|nearest  how the picture fills the window: the\n"
+           "                       whole height at 4:3, whole multiples with nearest pixels\n"
+           "                       and the rest linear (sharp, the default); whole multiples\n"
+           "                       of 640 x 480 only (integer); nearest pixels (nearest)\n"
            "  --fullscreen         start in full screen (Alt+Enter toggles it)\n"
+           "  --choose             without a file, choose the task set in a file chooser\n"
            "  --help, --version\n"
            "\n"
            "Exit status: 0 all done or ended by the user, 1 an error of the task set,\n"

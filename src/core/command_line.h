@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/host_view.h"
 
 namespace zev {
 
@@ -29,7 +30,9 @@ struct CommandLine {
     std::string startTask;  // --start: the script block to begin with (UTF-8)
     bool rawCp866 = false;
     int scale = 0;  // 0: the largest that fits the desktop
+    ScaleMode scaleMode = ScaleMode::Sharp;
     bool fullscreen = false;
+    bool choose = false;  // without a file: ask for one with the desktop's file chooser
     uint32_t idleEndTicks = 18200;
     std::vector<std::string> arguments;  // what remains, in order
 

@@ -74,6 +74,7 @@ bool openWindow(const zev::CommandLine& cl, std::unique_ptr<zev::WindowHost>& wi
     zev::WindowOptions options;
     options.title = "zevp - " + cl.containerPath();
     options.scale = cl.scale;
+    options.scaleMode = cl.scaleMode;
     options.fullscreen = cl.fullscreen;
     std::string error, warning;
     window = zev::WindowHost::open(options, error, warning);

@@ -91,6 +91,7 @@ int runNextTask(Player& p) {
         p.pc.console.write("\r\n===TaskSet===\r\n");
         p.pc.console.write(reinterpret_cast<const char*>(buffer));
     }
+    p.pc.startShowing();  // a task runs: the start-up went well
     const int result = runScript(p, buffer, size);
     const char* slot0 = reinterpret_cast<const char*>(p.answerTable);
     p.taskName.assign(slot0, strnlen(slot0, kAnswerSlotSize - 1));

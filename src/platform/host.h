@@ -20,6 +20,9 @@ class Host {
     virtual void present(Machine& machine) = 0;
     // True when a user sits at this host's keyboard (no Esc is delivered for idleness).
     virtual bool interactive() const = 0;
+    // The program is past its start-up and runs: a host that shows nothing before (so that
+    // a run ending at start-up leaves no empty window behind) shows itself from now on.
+    virtual void startShowing() {}
 };
 
 class HeadlessHost final : public Host {

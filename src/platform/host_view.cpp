@@ -34,28 +34,34 @@ int fittingScale(int areaW, int areaH) {
     return std::max(1, std::min(areaW / kBoxWidth, areaH / kBoxHeight));
 }
 
-ViewRect viewRect(int windowW, int windowH) {
-    int w = kBoxWidth * std::min(windowW / kBoxWidth, windowH / kBoxHeight);
-    int h = w * kBoxHeight / kBoxWidth;
-    if (w == 0) {
-        w = std::min(windowW, windowH * kBoxWidth / kBoxHeight);
-        h = w * kBoxHeight / kBoxWidth;
-    }
+ViewRect fittingBox(int areaW, int areaH) {
+    const int w = std::max(0, std::min(areaW, areaH * kBoxWidth / kBoxHeight));
+    const int h = w * kBoxHeight / kBoxWidth;
+    return {(areaW - w) / 2, (areaH - h) / 2, w, h};
+}
+
+ViewRect viewRect(int windowW, int windowH, ScaleMode mode) {
+    const int scale = std::min(windowW / kBoxWidth, windowH / kBoxHeight);
+    if (mode != ScaleMode::Integer || scale == 0) return fittingBox(windowW, windowH);
+    const int w = kBoxWidth * scale, h = kBoxHeight * scale;
     return {(windowW - w) / 2, (windowH - h) / 2, w, h};
 }
 
 VirtualPoint windowToVirtual(const ViewRect& view, int rows, int wx, int wy) {
     if (view.w <= 0 || view.h <= 0) return {};
     const auto scaled = [](int offset, int extent, int span) {
-        return std::clamp(static_cast<int>(int64_t{offset} * span / extent), 0, span - 1);
+        if (offset < 0) return 0;
+        return std::min(static_cast<int>((2 * int64_t{offset} + 1) * span / (2 * extent)),
+                        span - 1);
     };
-    return {scaled(std::max(wx - view.x, 0), view.w, kVirtualWidth),
-            scaled(std::max(wy - view.y, 0), view.h, rows)};
+    return {scaled(wx - view.x, view.w, kVirtualWidth), scaled(wy - view.y, view.h, rows)};
 }
 
 VirtualPoint virtualToWindow(const ViewRect& view, int rows, int x, int y) {
+    // The first offset o whose centre (o + 1/2) * span / extent reaches at.
     const auto first = [](int at, int extent, int span) {
-        return static_cast<int>((int64_t{at} * extent + span - 1) / span);
+        const int64_t twice = 2 * int64_t{at} * extent - span;
+        return twice <= 0 ? 0 : static_cast<int>((twice + 2 * span - 1) / (2 * span));
     };
     return {view.x + first(x, view.w, kVirtualWidth), view.y + first(y, view.h, rows)};
 }

@@ -1,7 +1,7 @@
 // Where the machine's picture sits in a host's surface and what is drawn over it: the
-// picture fills a 4:3 box of whole multiples of 640 x 480 (every mode stretched as a monitor
-// shows it), centred; surface positions become INT 33h positions of the current mode and
-// back; the mouse pointer and the text cursor are drawn into the picture.
+// picture fills the largest 4:3 box (every mode stretched as a monitor shows it), or one of
+// whole multiples of 640 x 480, centred; surface positions become INT 33h positions of the
+// current mode and back; the mouse pointer and the text cursor are drawn into the picture.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +18,21 @@ struct ViewRect {
 inline constexpr int kBoxWidth = 640;  // the 4:3 box at scale 1
 inline constexpr int kBoxHeight = 480;
 
+// How the picture fills its surface. Sharp: the whole surface height (or width) at 4:3, by
+// the largest whole multiple with nearest pixels and the rest of the way linear; integer:
+// whole multiples of 640 x 480 only; nearest: the whole height (or width), nearest pixels.
+enum class ScaleMode : uint8_t { Sharp, Integer, Nearest };
+
 // The largest whole scale whose box fits into the area (at least 1).
 int fittingScale(int areaW, int areaH);
-// The picture's place in a window of that size: the largest whole-scale box that fits,
-// centred, or the largest 4:3 box when not even scale 1 fits.
-ViewRect viewRect(int windowW, int windowH);
+// The largest 4:3 box that fits into the area, centred in it.
+ViewRect fittingBox(int areaW, int areaH);
+// The picture's place in a window of that size: the largest 4:3 box, or for integer scaling
+// the largest whole-scale box (the largest 4:3 box when not even scale 1 fits), centred.
+ViewRect viewRect(int windowW, int windowH, ScaleMode mode);
 
-// The INT 33h position of a window position (x 0..639, y 0..rows - 1, clamped).
+// The INT 33h position of a window position: the virtual pixel that the window pixel's
+// centre lies in (x 0..639, y 0..rows - 1, clamped).
 struct VirtualPoint {
     int x = 0, y = 0;
     bool operator==(const VirtualPoint&) const = default;

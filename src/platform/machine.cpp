@@ -145,6 +145,10 @@ void Machine::beep(uint32_t hz, uint32_t ms) {
     speaker.toneOff();
 }
 
+void Machine::startShowing() {
+    host_.startShowing();
+}
+
 void Machine::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;

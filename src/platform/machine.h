@@ -100,6 +100,9 @@ class Machine {
     // end; the destructor calls it when nobody did.
     void shutdown();
 
+    // The program is past its start-up and runs: the host shows the display from now on.
+    void startShowing();
+
     // Keeps the displayed picture as it is now for the final screenshot; only the first call
     // counts. The end of the run calls it before it restores the text screen.
     void captureFinalScreen();

@@ -1,10 +1,12 @@
 #include "platform/window_host.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -74,6 +76,37 @@ bool initVideo(std::string& error) {
     return false;
 }
 
+// An EWMH window manager names its check window on the root window; without one nobody acts
+// on SDL's full-screen request and the window would keep its size.
+bool managesFullscreen(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool named =
+        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &items, &after, &data) == Success &&
+        items == 1;
+    if (data) XFree(data);
+    return named;
+}
+
+// The window's size in pixels before the user changes it.
+SDL_Point initialSize(const WindowOptions& options) {
+    if (options.scale > 0) return {kBoxWidth * options.scale, kBoxHeight * options.scale};
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {kBoxWidth, kBoxHeight};
+    const int areaW = usable.w * 9 / 10, areaH = usable.h * 9 / 10;
+    if (options.scaleMode == ScaleMode::Integer) {
+        const int scale = fittingScale(areaW, areaH);
+        return {kBoxWidth * scale, kBoxHeight * scale};
+    }
+    const ViewRect box = fittingBox(areaW, areaH);
+    return {std::max(box.w, 1), std::max(box.h, 1)};
+}
+
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& error,
@@ -105,31 +138,37 @@ WindowHost::~WindowHost() {
 }
 
 bool WindowHost::create(const WindowOptions& options, std::string& error) {
-    int scale = options.scale;
-    SDL_Rect usable;
-    if (scale == 0) {
-        scale = SDL_GetDisplayUsableBounds(0, &usable) == 0
-                    ? fittingScale(usable.w * 9 / 10, usable.h * 9 / 10)
-                    : 1;
-    }
-    const Uint32 flags =
-        SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    const SDL_Point size = initialSize(options);
+    // Hidden until the program runs (startShowing).
     window_.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, kBoxWidth * scale, kBoxHeight * scale,
-                                   flags));
+                                   SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
     // The window's own pixels, updated where the picture changed: no renderer, whose every
     // frame would redraw the whole window (in software where the desktop has no GPU).
     if (!window_ || !SDL_GetWindowSurface(window_.get())) {
         error = SDL_GetError();
         return false;
     }
+    title_ = options.title;
+    scaleMode_ = options.scaleMode;
+    startFullscreen_ = options.fullscreen;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_.get(), &info) && info.subsystem == SDL_SYSWM_X11)
+    if (SDL_GetWindowWMInfo(window_.get(), &info) && info.subsystem == SDL_SYSWM_X11) {
         displayFd_ = ConnectionNumber(info.info.x11.display);
+        managedFullscreen_ = managesFullscreen(info.info.x11.display);
+    }
     SDL_ShowCursor(SDL_DISABLE);  // the machine's pointer is drawn instead
     SDL_StartTextInput();
     return true;
+}
+
+void WindowHost::startShowing() {
+    if (shown_) return;
+    shown_ = true;
+    if (startFullscreen_) setFullscreen(true);
+    SDL_ShowWindow(window_.get());
+    screen_.invalidate();
 }
 
 void WindowHost::openSound(std::string& warning) {
@@ -267,7 +306,7 @@ void WindowHost::handleKeyDown(const SDL_KeyboardEvent& e, Machine& machine) {
     dropText_ = word == 0 ? e.repeat && !isModifier(key) : (mods & KMOD_ALT) != 0;
     if (e.repeat) return;  // the keyboard's own repeat stands in for the host's
     if (isAltEnter(key, mods)) {
-        toggleFullscreen();
+        setFullscreen(!fullscreen_);
         typematic_.releaseAll();
         return;
     }
@@ -310,10 +349,18 @@ void WindowHost::handleText(const char* utf8, Machine& machine) {
 ViewRect WindowHost::view() const {
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(window_.get(), &w, &h);
-    return viewRect(w, h);
+    return viewRect(w, h, scaleMode_);
 }
 
 void WindowHost::moveMouse(int wx, int wy, Machine& machine) {
+    // Events come in the window's units, which a scaled desktop makes differ from pixels.
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_.get(), &w, &h);
+    SDL_GetWindowSizeInPixels(window_.get(), &pw, &ph);
+    if (w > 0 && h > 0 && (w != pw || h != ph)) {
+        wx = static_cast<int>(int64_t{wx} * pw / w);
+        wy = static_cast<int>(int64_t{wy} * ph / h);
+    }
     const VirtualPoint p = windowToVirtual(view(), machine.video.pixelRows(), wx, wy);
     machine.mouse.hostMove(p.x, p.y);
     hostPointer_ = machine.mouse.position();
@@ -332,10 +379,28 @@ void WindowHost::followProgramPointer(Machine& machine) {
     SDL_WarpMouseInWindow(window_.get(), w.x, w.y);
 }
 
-void WindowHost::toggleFullscreen() {
-    const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void WindowHost::setFullscreen(bool on) {
+    fullscreen_ = on;
     screen_.invalidate();
+    SDL_Window* w = window_.get();
+    if (managedFullscreen_) {
+        SDL_SetWindowFullscreen(w, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    if (on) {
+        SDL_GetWindowPosition(w, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(w, &windowed_.w, &windowed_.h);
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(w), 0), &display) != 0) return;
+        SDL_SetWindowBordered(w, SDL_FALSE);
+        SDL_SetWindowPosition(w, display.x, display.y);
+        SDL_SetWindowSize(w, display.w, display.h);
+        SDL_RaiseWindow(w);
+    } else {
+        SDL_SetWindowBordered(w, SDL_TRUE);
+        SDL_SetWindowSize(w, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(w, windowed_.x, windowed_.y);
+    }
 }
 
 void WindowHost::present(Machine& machine) {
@@ -354,7 +419,7 @@ void WindowHost::show(bool whole) {
     }
     const Frame& frame = screen_.view();
     const ViewRect v = view();
-    const ScaledView scaled(v, frame.width, frame.height);
+    const ScaledView scaled(v, frame.width, frame.height, scaleMode_);
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     const PixelRect dirty =
         whole ? PixelRect{v.x, v.y, v.w, v.h} : scaled.windowRect(screen_.lastChange());
@@ -387,7 +452,7 @@ bool WindowHost::dismisses(const SDL_Event& e) {
             return false;
         case SDL_KEYDOWN:
             if (isAltEnter(e.key.keysym.scancode, e.key.keysym.mod)) {
-                toggleFullscreen();
+                setFullscreen(!fullscreen_);
                 return false;
             }
             return !e.key.repeat && !isModifier(e.key.keysym.scancode);
@@ -397,7 +462,8 @@ bool WindowHost::dismisses(const SDL_Event& e) {
 }
 
 void WindowHost::awaitDismissal(Machine& machine) {
-    if (ending()) return;
+    if (ending() || !shown_) return;
+    SDL_SetWindowTitle(window_.get(), (title_ + " - press a key or click to close").c_str());
     screen_.invalidate();
     for (const SDL_Event& e : waited_) {
         if (dismisses(e)) return;

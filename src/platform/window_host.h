@@ -1,6 +1,7 @@
 // The desktop host: an SDL window that shows the machine's display, takes the keyboard and
 // the mouse into the BIOS keyboard and the INT 33h driver, and plays the speaker on the
-// sound device. An idle player sleeps in SDL's event wait.
+// sound device. An idle player sleeps in SDL's event wait. The window shows only once the
+// program runs, so that a task set that fails to load opens none.
 #pragma once
 
 #include <SDL.h>
@@ -25,6 +26,7 @@ namespace zev {
 struct WindowOptions {
     std::string title = "zevp";
     int scale = 0;  // 0: the largest that fits the desktop
+    ScaleMode scaleMode = ScaleMode::Sharp;
     bool fullscreen = false;
     bool sound = true;  // open the sound device
 };
@@ -47,8 +49,10 @@ class WindowHost final : public Host {
     void sleepMicros(uint64_t us) override;
     void present(Machine& machine) override;
     bool interactive() const override { return true; }
+    void startShowing() override;
 
-    // Keeps the final screen up until a key, a click or the window's close.
+    // Keeps the final screen up until a key, a click or the window's close, and says so in
+    // the title; nothing when the window never showed.
     void awaitDismissal(Machine& machine);
 
   private:
@@ -68,7 +72,7 @@ class WindowHost final : public Host {
     void handleWindow(const SDL_WindowEvent& e);
     void moveMouse(int wx, int wy, Machine& machine);
     void followProgramPointer(Machine& machine);
-    void toggleFullscreen();
+    void setFullscreen(bool on);
     bool dismisses(const SDL_Event& e);
     bool ending() const;
     ViewRect view() const;
@@ -79,6 +83,16 @@ class WindowHost final : public Host {
     std::unique_ptr<SDL_Window, Deleter> window_;
     std::unique_ptr<AudioOut> audio_;
     std::unique_ptr<KeyboardLineSource> lines_;
+
+    std::string title_;
+    ScaleMode scaleMode_ = ScaleMode::Sharp;
+    bool startFullscreen_ = false;
+    bool shown_ = false;
+    bool fullscreen_ = false;
+    // The desktop's window manager takes full-screen requests; without one (a bare X server,
+    // a kiosk session) the window covers the display by its own geometry.
+    bool managedFullscreen_ = true;
+    SDL_Rect windowed_{};  // the window's place before it covered the display
 
     std::vector<SDL_Event> waited_;  // taken by the sleep, handled by the next pump
     int displayFd_ = -1;             // the X11 connection, when the window is there
