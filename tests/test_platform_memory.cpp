@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+#include <vector>
+
 #include "platform/memory.h"
 
 namespace zev {
@@ -51,6 +55,40 @@ TEST(PlatformMemory, AllocationsStartZeroedAndZeroSizeIsDistinct) {
     void* empty2 = memory.allocate(0);
     EXPECT_NE(empty1, nullptr);
     EXPECT_NE(empty1, empty2);
+}
+
+// Many blocks of small and large sizes, released in a scrambled order and made again:
+// every block is found with its own size, a block used before comes back zeroed, and a
+// second release of a block is still ignored once others have moved around in the table.
+TEST(PlatformMemory, ReusedBlocksAreZeroedAndSizesSurviveChurn) {
+    Memory memory(1u << 24);
+    std::vector<std::pair<unsigned char*, uint32_t>> live;
+    uint64_t expected = 0;
+    for (uint32_t i = 0; i < 500; ++i) {
+        const uint32_t size = (i * 37) % 90 + (i % 7 == 0 ? 200 : 0);
+        auto* b = static_cast<unsigned char*>(memory.allocate(size));
+        ASSERT_NE(b, nullptr);
+        std::memset(b, 0xAB, size);
+        live.emplace_back(b, size);
+        expected += size;
+    }
+    for (size_t i = 0; i < live.size(); i += 3) {
+        memory.release(live[i].first);
+        memory.release(live[i].first);
+        expected -= live[i].second;
+        live[i].second = 0;
+    }
+    EXPECT_EQ(memory.liveBytes(), expected);
+    for (uint32_t size : {1u, 16u, 17u, 64u, 65u}) {
+        auto* b = static_cast<unsigned char*>(memory.allocate(size));
+        ASSERT_NE(b, nullptr);
+        for (uint32_t k = 0; k < size; ++k) ASSERT_EQ(b[k], 0) << "size " << size;
+        memory.release(b);
+    }
+    for (auto& [b, size] : live) {
+        if (size) memory.release(b);
+    }
+    EXPECT_EQ(memory.liveBytes(), 0u);
 }
 
 }  // namespace

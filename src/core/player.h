@@ -131,6 +131,8 @@ struct TokenState {
     const char* tokenText = "";            // the token's text
 };
 
+inline constexpr int32_t kLabelUnresolved = -2;
+
 struct CachedToken {
     TokenState token;        // token.tokenText points at shortText, or is null for a long text
     uint32_t start = 0;      // token start, behind the blanks
@@ -140,6 +142,9 @@ struct CachedToken {
     bool decoded = false;
     bool nameIsString = false;  // Name: with variableRow, whether the row takes only strings
     int16_t variableRow = -1;   // Name: the variable's row once it exists
+    // Name or Number: the position behind the label it names, -1 for none, or
+    // kLabelUnresolved until first asked (labels do not change after the label scan).
+    int32_t label = kLabelUnresolved;
     char shortText[8] = {};     // the text and its 0 when they fit
 };
 

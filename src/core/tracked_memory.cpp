@@ -20,10 +20,12 @@ void* trackedAlloc(Player& p, uint32_t size) {
     return address;
 }
 
+// Addresses are unique in the table, so the search may run from its end, where the string
+// temporaries lie that are freed soon after they were made.
 void trackedFree(Player& p, void* address) {
     if (!address) return;
     AllocationTable& table = p.allocations;
-    for (int i = 0; i < table.count; ++i) {
+    for (int i = table.count - 1; i >= 0; --i) {
         if (table.entries[i].address == address) {
             std::memmove(&table.entries[i], &table.entries[i + 1],
                          (table.count - i - 1) * sizeof(Allocation));

@@ -1,11 +1,31 @@
 #include "platform/memory.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace zev {
+namespace {
+
+constexpr uint32_t kPageBytes = 4096;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;  // the sanitizer sees every block on its own
+#else
+constexpr bool kPooled = true;
+#endif
+
+size_t hashOf(const void* p, size_t mask) {
+    const auto v = reinterpret_cast<uintptr_t>(p);
+    return static_cast<size_t>((v >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+
+}  // namespace
 
 Memory::~Memory() {
-    for (auto& [p, size] : sizes_) std::free(p);
+    for (const Slot& s : slots_) {
+        if (s.address && (!kPooled || s.size > kClassBytes * kSmallClasses)) std::free(s.address);
+    }
+    for (void* page : pages_) std::free(page);
 }
 
 void* Memory::allocate(uint32_t size) {
@@ -15,20 +35,87 @@ void* Memory::allocate(uint32_t size) {
         return nullptr;
     }
     if (live_ + size > limit_) return nullptr;
-    // Zeroed, so that a run never depends on what the host's heap held before.
-    void* p = std::calloc(size ? size : 1, 1);
+    void* p = take(size);
     if (!p) return nullptr;
-    sizes_.emplace(p, size);
+    insert(p, size);
     live_ += size;
     return p;
 }
 
 void Memory::release(void* p) {
-    auto it = sizes_.find(p);
-    if (it == sizes_.end()) return;
-    live_ -= it->second;
-    std::free(p);
-    sizes_.erase(it);
+    Slot* slot = p ? find(p) : nullptr;
+    if (!slot) return;
+    const uint32_t size = slot->size;
+    live_ -= size;
+    erase(slot);
+    giveBack(p, size);
+}
+
+// Zeroed, so that a run never depends on what the host's heap held before.
+void* Memory::take(uint32_t size) {
+    if (!kPooled || size > kClassBytes * kSmallClasses) return std::calloc(size ? size : 1, 1);
+    const int cls = size ? static_cast<int>((size - 1) / kClassBytes) : 0;
+    std::vector<void*>& list = freeLists_[cls];
+    if (list.empty()) {
+        auto* page = static_cast<char*>(std::malloc(kPageBytes));
+        if (!page) return nullptr;
+        pages_.push_back(page);
+        const uint32_t block = (cls + 1) * kClassBytes;
+        for (uint32_t at = 0; at + block <= kPageBytes; at += block) list.push_back(page + at);
+    }
+    void* p = list.back();
+    list.pop_back();
+    std::memset(p, 0, (cls + 1) * kClassBytes);
+    return p;
+}
+
+void Memory::giveBack(void* p, uint32_t size) {
+    if (!kPooled || size > kClassBytes * kSmallClasses) return std::free(p);
+    freeLists_[size ? (size - 1) / kClassBytes : 0].push_back(p);
+}
+
+Memory::Slot* Memory::find(void* p) {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hashOf(p, mask);; i = (i + 1) & mask) {
+        if (slots_[i].address == p) return &slots_[i];
+        if (!slots_[i].address) return nullptr;
+    }
+}
+
+void Memory::insert(void* p, uint32_t size) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    size_t i = hashOf(p, mask);
+    while (slots_[i].address) i = (i + 1) & mask;
+    slots_[i] = {p, size};
+    ++used_;
+}
+
+// Linear probing without tombstones: the entries behind the hole that would no longer be
+// found move into it.
+void Memory::erase(Slot* slot) {
+    const size_t mask = slots_.size() - 1;
+    size_t hole = static_cast<size_t>(slot - slots_.data());
+    for (size_t i = (hole + 1) & mask; slots_[i].address; i = (i + 1) & mask) {
+        const size_t home = hashOf(slots_[i].address, mask);
+        const bool reachable = hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
+        if (!reachable) {
+            slots_[hole] = slots_[i];
+            hole = i;
+        }
+    }
+    slots_[hole] = Slot{};
+    --used_;
+}
+
+void Memory::grow() {
+    std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& s : old) {
+        if (s.address) insert(s.address, s.size);
+    }
 }
 
 }  // namespace zev

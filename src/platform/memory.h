@@ -1,9 +1,12 @@
 // The far heap of the emulated machine: allocations count against a fixed amount of free
 // memory, so a program sees "not enough memory" exactly where a DOS machine of that size would.
+// Small blocks come from free lists of their size class, so that a script's string
+// temporaries cost no trip to the host's heap; every live block is found again in constant
+// time through an open-addressed table of addresses.
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 namespace zev {
 
@@ -15,8 +18,9 @@ class Memory {
     Memory& operator=(const Memory&) = delete;
 
     // Null when the live total would pass the limit (or an injected failure is due).
+    // The bytes start zeroed.
     void* allocate(uint32_t size);
-    void release(void* p);
+    void release(void* p);  // null and addresses it did not hand out are ignored
 
     uint64_t freeBytes() const { return limit_ - live_; }
     uint64_t liveBytes() const { return live_; }
@@ -26,11 +30,28 @@ class Memory {
     void failAllocationNumber(uint64_t n) { failAt_ = n ? count_ + n : 0; }
 
   private:
+    struct Slot {
+        void* address = nullptr;  // null: free
+        uint32_t size = 0;
+    };
+    static constexpr uint32_t kClassBytes = 16;  // small blocks round up to a multiple
+    static constexpr int kSmallClasses = 4;      // ... of at most 64 bytes
+
+    void* take(uint32_t size);
+    void giveBack(void* p, uint32_t size);
+    Slot* find(void* p);
+    void insert(void* p, uint32_t size);
+    void erase(Slot* slot);
+    void grow();
+
     uint64_t limit_;
     uint64_t live_ = 0;
     uint64_t count_ = 0;
     uint64_t failAt_ = 0;
-    std::unordered_map<void*, uint32_t> sizes_;
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    uint32_t used_ = 0;
+    std::vector<void*> freeLists_[kSmallClasses];
+    std::vector<void*> pages_;  // where the small blocks were carved from
 };
 
 }  // namespace zev

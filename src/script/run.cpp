@@ -67,7 +67,7 @@ void scanLabels(Player& p) {
 }
 
 uint32_t labelOrError(Player& p) {
-    const int64_t position = findLabel(p, p.tok.tokenText);
+    const int64_t position = labelOfToken(p);
     if (position < 0) scriptError(p, kUndefinedLabel);
     return static_cast<uint32_t>(position);
 }
@@ -168,7 +168,7 @@ void execIf(Player& p) {
     }
     const TokenKind kind = nextToken(p);
     if (kind == TokenKind::Number || kind == TokenKind::Name) {
-        if (findLabel(p, p.tok.tokenText) >= 0) {
+        if (labelOfToken(p) >= 0) {
             putBackToken(p);
             execGoto(p);
             return;
@@ -268,6 +268,14 @@ int64_t findLabel(const Player& p, const char* name) {
         if (sameLabel(label.name, name, true)) return label.position;
     }
     return -1;
+}
+
+int64_t labelOfToken(Player& p) {
+    CachedToken* token = p.tok.current;
+    if (!token) return findLabel(p, p.tok.tokenText);
+    if (token->label == kLabelUnresolved)
+        token->label = static_cast<int32_t>(findLabel(p, p.tok.tokenText));
+    return token->label;
 }
 
 int runScript(Player& p, uint8_t* block, uint32_t size) {

@@ -96,7 +96,7 @@ void execData(Player& p) {
 void execReset(Player& p) {
     p.run.dataPositioned = false;
     nextToken(p);
-    const int64_t position = findLabel(p, p.tok.tokenText);
+    const int64_t position = labelOfToken(p);
     if (position < 0) scriptError(p, kUndefinedLabel);
     p.run.dataCursor = static_cast<uint32_t>(position);
 }
