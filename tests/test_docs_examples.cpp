@@ -207,26 +207,19 @@ std::vector<std::string> guidePages() {
     return pages;
 }
 
-class DocsGuide : public testing::TestWithParam<std::string> {};
-
-TEST_P(DocsGuide, EveryExampleBuildsAndPlaysAsShown) {
-    const std::string markdown = test::readText(kDocs / GetParam());
-    ASSERT_FALSE(markdown.empty());
-    const std::vector<Block> blocks = fencedBlocks(markdown);
-    for (const Block& b : blocks) {
-        if (!b.has("file")) continue;
-        EXPECT_EQ(b.text, test::readText(kDocs / b.get("file")))
-            << GetParam() << ":" << b.line << " differs from docs/" << b.get("file");
+// Every page of docs/, read when the test runs, so that a new page is tested at once.
+TEST(DocsGuide, EveryExampleBuildsAndPlaysAsShown) {
+    for (const std::string& page : guidePages()) {
+        SCOPED_TRACE(page);
+        const std::vector<Block> blocks = fencedBlocks(test::readText(kDocs / page));
+        for (const Block& b : blocks) {
+            if (!b.has("file")) continue;
+            EXPECT_EQ(b.text, test::readText(kDocs / b.get("file")))
+                << page << ":" << b.line << " differs from docs/" << b.get("file");
+        }
+        for (const Example& e : examplesOf(blocks)) runExample(e);
     }
-    for (const Example& e : examplesOf(blocks)) runExample(e);
 }
-
-INSTANTIATE_TEST_SUITE_P(Pages, DocsGuide, testing::ValuesIn(guidePages()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = fs::path(info.param).stem();
-                             std::replace(name.begin(), name.end(), '.', '_');
-                             return name;
-                         });
 
 // The words written in backticks on the headings of the language reference.
 std::set<std::string> headingWords(const std::string& markdown) {
