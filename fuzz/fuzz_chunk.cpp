@@ -23,6 +23,7 @@ std::optional<Plain> plainChunk(std::span<const uint8_t> s, size_t room) {
     if (s.size() < 2) return std::nullopt;
     const uint32_t word = s[0] | (s[1] << 8);
     Plain r;
+    r.out.reserve(std::min<size_t>(word & 0x7FFF, room));
     size_t in = 2;
     if (word & 0x8000) {
         const uint32_t n = word & 0x7FFF;
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first two bytes give the room of each destination, the rest is the stream.
     const size_t room = (data[0] | (data[1] << 8)) & 0x7FFF;
     const std::span<const uint8_t> stream(data + 2, size - 2);
-    fuzz::FuzzRig rig;
+    // The decoder touches only the container state, so one player serves every input.
+    static fuzz::FuzzRig rig;
     ContainerState& c = rig.p.container;
     c.chunkSource = stream.data();
     c.chunkEnd = stream.data() + stream.size();

@@ -1,7 +1,9 @@
 // Container loading in both modes: the block walk, every block found by type, and the data
-// of each read and unpacked as the task loop reads a script.
+// of each read and unpacked as the task loop reads a script. A file of odd length loads in
+// debug mode. The mutator edits the headers' fields (container_mutator.h).
 #include <vector>
 
+#include "container_mutator.h"
 #include "core/chunk.h"
 #include "core/container.h"
 #include "fuzz_player.h"
@@ -12,7 +14,7 @@ using namespace zev;
 
 // Reads every block the walk can find and unpacks its chunks until the stream ends.
 void walkBlocks(Player& p) {
-    std::vector<uint8_t> out(kMaxChunkOutput);
+    static std::vector<uint8_t> out(kMaxChunkOutput);
     for (char type : {'A', 'B', 'C', 'D'}) {
         const uint8_t* block = findBlock(p, type, nullptr);
         if (!block) continue;
@@ -26,7 +28,7 @@ void walkBlocks(Player& p) {
 
 void loadAndWalk(std::span<const uint8_t> bytes, uint64_t memory) {
     fuzz::FuzzRig rig(memory);
-    rig.p.debugMode = !bytes.empty() && (bytes[0] & 1);
+    rig.p.debugMode = bytes.size() & 1;
     if (!rig.p.container.file.openBytes(bytes.data(), bytes.size())) return;
     fuzz::untilExit([&] {
         loadContainer(rig.p);
@@ -41,4 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loadAndWalk(bytes, uint64_t{1} << 30);  // whole file
     loadAndWalk(bytes, size + 262144);      // streaming: no more free than the file and 256 KiB
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
+                                          unsigned seed) {
+    return zev::fuzz::mutateContainer(data, size, maxSize, seed);
+}
+
+extern "C" size_t LLVMFuzzerCustomCrossOver(const uint8_t* a, size_t aSize, const uint8_t* b,
+                                            size_t bSize, uint8_t* out, size_t maxOut,
+                                            unsigned seed) {
+    return zev::fuzz::crossOverContainers(a, aSize, b, bSize, out, maxOut, seed);
 }

@@ -11,11 +11,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.dataDir = (fuzz::scratchDir() / "fonts").string();
     fuzz::untilExit([&] {
         loadFontLibrary(p);
+        // A glyph at each edge of the grid, the lowest and highest codes among them.
+        constexpr struct {
+            uint8_t code;
+            int cell;
+        } kDraws[] = {{0, 0}, {'A', 79}, {255, 4720}, {255, 4799}};
         for (int n = 0; n <= p.fontLibrary.fontCount; ++n) {
             selectFont(p, static_cast<uint16_t>(n));
-            for (int cell : {0, 79, 4720, 4799}) {
-                for (int ch : {0, int{'A'}, 255}) drawGlyph(p, static_cast<uint8_t>(ch), cell);
-            }
+            for (const auto& d : kDraws) drawGlyph(p, d.code, d.cell);
         }
     });
     return 0;

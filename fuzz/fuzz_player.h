@@ -62,13 +62,15 @@ inline MachineConfig fuzzConfig(uint64_t memory) {
     return config;  // no recording, no screenshot: a run writes no file
 }
 
-// A folder of the process's own, removed at exit.
+// A folder of the process's own, removed at exit; in memory where the system has a tmpfs,
+// since targets write a file for each input.
 inline const std::filesystem::path& scratchDir() {
     struct Dir {
         std::filesystem::path path;
         Dir() {
-            char name[] = "/tmp/zev-fuzz-XXXXXX";
-            path = mkdtemp(name);
+            std::string name = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+            name += "/zev-fuzz-XXXXXX";
+            path = mkdtemp(name.data());
         }
         ~Dir() {
             std::error_code ignored;

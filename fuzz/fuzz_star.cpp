@@ -11,10 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     "map \"m\"\nshow \"p\"\nset blink 1\nblink \"QR\"\n"
                     "blink 1 @ \"R\" using \"_x_\", 1\n");
         w.addBlock('B', "m", test::sampleMap());
-        w.addBlock('A', "p", test::samplePicture(1, 0, 0, 80, 64));
+        w.addBlock('A', "p",
+                   test::samplePicture(1, 0, 0, 16, 48));  // the graphics mode, under Q and R
         return w.bytes();
     }();
-    fuzz::writeScratch("stars/font.lib", test::testFontLibrary());
+    static const bool fontWritten = [] {
+        fuzz::writeScratch("stars/font.lib", test::testFontLibrary());
+        return true;
+    }();
+    (void)fontWritten;
     fuzz::writeScratch("stars/star.lib", {data, size});
     fuzz::FuzzRig rig;
     rig.p.dataDir = (fuzz::scratchDir() / "stars").string();

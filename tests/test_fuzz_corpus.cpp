@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "authoring/chunk_encoder.h"
 #include "authoring/container_writer.h"
@@ -14,7 +18,9 @@
 #include "machine_rig.h"
 #include "platform/png.h"
 #include "player_rig.h"
+#include "script/tokenizer.h"
 #include "test_files.h"
+#include "values/builtins.h"
 
 namespace zev::test {
 namespace {
@@ -189,6 +195,63 @@ TEST(FuzzCorpus, WritesTheSeedsWhereAsked) {
     manifests(corpus);
     TempDir scratch;
     readers(corpus, scratch.path);
+}
+
+// The entries of a libFuzzer dictionary: name and value, with the \xNN, \\ and \" escapes read.
+std::vector<std::pair<std::string, std::string>> readDictionary(const fs::path& path) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::istringstream lines(test::readText(path));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t open = line.find("=\"");
+        EXPECT_TRUE(open != std::string::npos && line.back() == '"') << line;
+        if (open == std::string::npos) continue;
+        std::string value;
+        for (size_t i = open + 2; i + 1 < line.size(); ++i) {
+            if (line[i] != '\\') {
+                value += line[i];
+            } else if (line[++i] == 'x') {
+                value += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                value += line[i];
+            }
+        }
+        entries.emplace_back(line.substr(0, open), value);
+    }
+    return entries;
+}
+
+// The token the tokenizer reads at the start of the text.
+CachedToken firstToken(const std::string& text) {
+    std::string block = text;
+    return scanToken(reinterpret_cast<const uint8_t*>(block.c_str()),
+                     static_cast<uint32_t>(block.size()), 0);
+}
+
+// The script targets' dictionary holds every keyword and every function name, each read by
+// the tokenizer as that word, so that it follows the tokenizer's tables.
+TEST(FuzzCorpus, ScriptDictionaryMatchesTheTokenizer) {
+    const fs::path dictionary = fs::path(__FILE__).parent_path().parent_path() / "fuzz/script.dict";
+    std::set<int> keywords, functions;
+    for (const auto& [name, value] : readDictionary(dictionary)) {
+        const CachedToken t = firstToken(value);
+        if (name.starts_with("kw_")) {
+            EXPECT_EQ(t.token.tokenKind, TokenKind::Keyword) << name;
+            EXPECT_EQ(t.end, value.size()) << name;
+            keywords.insert(t.token.tokenCode);
+        } else if (name.starts_with("fn_")) {
+            EXPECT_EQ(t.token.tokenKind, TokenKind::Function) << name;
+            EXPECT_EQ(value.substr(t.end), "(") << name;
+            functions.insert(t.token.functionIndex);
+        }
+    }
+    for (int code = kPrint; code <= kDelay; ++code) {
+        if (code == kEndOfLine || code == kEndOfProgram) continue;
+        EXPECT_TRUE(keywords.contains(code)) << "keyword code " << code;
+    }
+    for (int f = 0; f < kFunctionCount; ++f)
+        EXPECT_TRUE(functions.contains(f)) << kFunctionNames[f];
 }
 
 }  // namespace

@@ -96,15 +96,17 @@ int saveBlinkingCells(Player& p, const char* pattern, uint16_t* saved, int cells
     return count;
 }
 
-void playBlink(Player& p, const uint16_t* saved, int cells, uint16_t set) {
+void playBlink(Player& p, const uint16_t* saved, int cells, int blinking, uint16_t set) {
     for (size_t step = 0; step < BlinkTune.size(); ++step) {
         const int32_t deadline = clockTicks(p) + p.answer.blinkStepTicks;
         p.pc.speaker.toneOn(BlinkTune[step]);
         const int frame = kFramesPerSet * set + BlinkFrames[step];
         const uint8_t* rows = p.stars.rows + frame * kCellRows * kSpriteRowBytes;
-        for (int n = 0; n < cells; ++n) {
-            if (saved[n] != 0)
-                drawSpriteFrame(p, rows, static_cast<uint16_t>(cellOffset(p, n)), saved[n]);
+        // The walk ends at the last blinking cell, which is mostly near the grid's start.
+        for (int n = 0, drawn = 0; n < cells && drawn < blinking; ++n) {
+            if (saved[n] == 0) continue;
+            drawSpriteFrame(p, rows, static_cast<uint16_t>(cellOffset(p, n)), saved[n]);
+            ++drawn;
         }
         while (clockTicks(p) - deadline < 0) p.pc.wait(WaitKind::NextTick);
         waitVerticalRetrace(p);
@@ -137,7 +139,8 @@ void blinkCells(Player& p, const char* pattern, uint16_t set) {
     const int cells = std::clamp<int>(p.cellCount, 0, kGridCells);
     if (cells > 0) {
         auto* saved = static_cast<uint16_t*>(trackedAlloc(p, 2 * cells));
-        if (saveBlinkingCells(p, pattern, saved, cells) > 0) playBlink(p, saved, cells, set & 7);
+        const int blinking = saveBlinkingCells(p, pattern, saved, cells);
+        if (blinking > 0) playBlink(p, saved, cells, blinking, set & 7);
         trackedFree(p, saved);
     }
     p.pc.speaker.toneOff();

@@ -1,6 +1,8 @@
 #include "graphics/screen.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "core/player.h"
@@ -39,11 +41,16 @@ void herculesCrtcLoad(Player& p, uint8_t modeControl, const uint8_t* table, uint
         p.pc.out(kCrtcIndexPort, static_cast<uint8_t>(i));
         p.pc.out(kCrtcDataPort, table[i]);
     }
+    // The fill word in each whole cell that fits, spread by doubling copies: every fatal
+    // error passes here.
     std::vector<uint8_t>& memory = p.pc.video.hercules.memory;
-    for (uint32_t i = 0; i < wordCount && 2 * i + 1 < memory.size(); ++i) {
-        memory[2 * i] = fillWord & 0xFF;
-        memory[2 * i + 1] = fillWord >> 8;
+    const size_t bytes = std::min<size_t>(size_t{2} * wordCount, memory.size() & ~size_t{1});
+    if (bytes != 0) {
+        memory[0] = fillWord & 0xFF;
+        memory[1] = fillWord >> 8;
     }
+    for (size_t done = 2; done < bytes; done *= 2)
+        std::memcpy(memory.data() + done, memory.data(), std::min(done, bytes - done));
     p.pc.out(kModeControlPort, modeControl + kDisplayEnable);
 }
 

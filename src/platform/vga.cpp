@@ -1,6 +1,7 @@
 #include "platform/vga.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zev {
 namespace {
@@ -214,6 +215,7 @@ uint8_t VgaAdapter::compareColour() const {
 }
 
 void VgaAdapter::write(uint16_t offset, uint8_t value) {
+    written_ = true;
     if (linear_) {
         linearMemory_[offset] = value;
         return;
@@ -288,9 +290,11 @@ void VgaAdapter::biosModeSet(uint8_t mode, bool keep) {
         // EGA colour v.
         for (int k = 0; k < 64; ++k) putEgaColour(dac_, k, k);
     }
-    if (!keep) {
-        for (auto& p : planes_) std::fill(p.begin(), p.end(), 0);
-        std::fill(linearMemory_.begin(), linearMemory_.end(), 0);
+    // Memory nothing has written to since it was cleared is clear already.
+    if (!keep && written_) {
+        for (auto& p : planes_) std::memset(p.data(), 0, p.size());
+        std::memset(linearMemory_.data(), 0, linearMemory_.size());
+        written_ = false;
     }
 }
 

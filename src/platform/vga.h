@@ -58,6 +58,7 @@ class VgaAdapter {
     uint16_t dacWrite_ = 0;  // entry * 3 + component
     uint16_t dacRead_ = 0;
     bool linear_ = false;
+    bool written_ = false;  // memory may hold something other than zeros
 };
 
 }  // namespace zev
