@@ -105,7 +105,7 @@ TEST(ResultsFile, EveryEndWritesTheRecord) {
          {},
          {"\"outcome\": \"failed-error\"", "\"error\": 91", "\"value\": 1",
           "{\"statement\": \"test\", \"matched\": null, \"result\": 1}"},
-         ""},
+         "zevp: main:4:12: error: Type mismatch\nx = 1 / \"s\"\n           ^\n"},
         {"a string score",
          "ask pts, 1\n",
          "key A\n",
