@@ -95,7 +95,10 @@ TEST(ErrorLocation, FatalErrorsOfARunAndOfAChain) {
     RunSetup noFont;
     noFont.files["t.zev"] = oneScript("print 1\n");
     noFont.sideFiles = false;
-    EXPECT_EQ(runPlayer(noFont).err, "zevp: error: ERR 008: File not found: font.lib\n");
+    // Behind the line that says where font.lib was looked for.
+    const std::string noFontErr = runPlayer(noFont).err;
+    EXPECT_TRUE(noFontErr.ends_with("\nzevp: error: ERR 008: File not found: font.lib\n"))
+        << noFontErr;
 }
 
 TEST(StartOption, BeginsAtTheNamedScriptOrListsThem) {

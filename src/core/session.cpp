@@ -1,10 +1,10 @@
 #include "core/session.h"
 
-#include <filesystem>
-
 #include "core/fatal.h"
 #include "core/player.h"
+#include "core/side_files.h"
 #include "core/task_loop.h"
+#include "graphics/fonts.h"
 #include "platform/cp866.h"
 #include "platform/text_font.h"
 
@@ -30,20 +30,18 @@ int playTaskSet(Machine& machine, const CommandLine& cl) {
 int playTaskSet(Machine& machine, const CommandLine& cl, RunResults& results) {
     // The text screen is drawn with the 8 x 16 font of font.lib; without one its cells show
     // blank in their background colour.
-    machine.textFont = loadTextFont((std::filesystem::path(cl.dataDir) / "font.lib").string());
+    const std::string fontPath = findSideFile(cl.dataDir, cl.containerPath(), "font.lib").path;
+    machine.textFont = loadTextFont(fontPath, kMaxFontFileSize);
     Player player(machine);
     player.containerPath = cl.containerPath();
     player.dataDir = cl.dataDir;
     player.startTask = utf8ToCp866Replacing(cl.startTask);
     player.debugMode = cl.debugMode();
     player.results = &results;
-    try {
-        runPlayer(player);
-    } catch (const PlayerExit& exit) {
-        // Only a container that does not open ends without a fatal message.
-        recordStartFailure(results, "Input file not found: " + player.containerPath);
-        return exit.status;
-    }
+    const int status = playToEnd(player);
+    // Only a container that does not open ends without a fatal message.
+    recordStartFailure(results, "Input file not found: " + player.containerPath);
+    return status;
 }
 
 }  // namespace zev

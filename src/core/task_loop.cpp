@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,23 @@ void runPlayer(Player& p) {
     }
     if (result < 0) fatalError(p, "Task not found: ", 5, p.taskName.c_str());
     fatalError(p, "All done!", 0);
+}
+
+int playToEnd(Player& p) {
+    try {
+        try {
+            runPlayer(p);
+        } catch (const std::bad_alloc&) {
+            fatalError(p, "Not enough memory", 2);
+        }
+    } catch (const PlayerExit& exit) {
+        return exit.status;
+    } catch (const std::exception& e) {
+        // A fault of the player itself: said plainly, and the error status, never an abort.
+        std::fprintf(stderr, "zevp: internal error: %s\n", e.what());
+        restoreTextScreen(p);
+        return 1;
+    }
 }
 
 }  // namespace zev
