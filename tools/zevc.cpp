@@ -1,4 +1,5 @@
 // zevc: builds a task set container from a task-set folder, or from BASIC sources.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -7,6 +8,9 @@
 
 #include "authoring/manifest.h"
 #include "authoring/taskset_build.h"
+#include "authoring/taskset_unpack.h"
+#include "platform/cp866.h"
+#include "scorm_package.h"
 #include "tool_support.h"
 
 namespace {
@@ -19,6 +23,7 @@ constexpr const char* kUsage =
     "Usage: zevc -o OUT.zev FOLDER\n"
     "       zevc -o OUT.zev FOLDER/taskset.txt\n"
     "       zevc -o OUT.zev [--description=TEXT] SCRIPT.bas...\n"
+    "       zevc --scorm=OUT.zip [--scorm-version=1.2|2004] [--web-dir=DIR] FOLDER\n"
     "\n"
     "Builds a task set container. The first forms read the manifest taskset.txt of the\n"
     "folder (or any manifest .txt named); the last compiles each UTF-8 BASIC source into a\n"
@@ -47,6 +52,12 @@ constexpr const char* kUsage =
     "palette=PNG a small image whose pixels, row by row, are the picture's colours in\n"
     "order, so that colour numbers mean the same in every picture.\n"
     "\n"
+    "--scorm=OUT.zip makes a SCORM package of the task set for a learning platform (1.2 by\n"
+    "default, or 2004): imsmanifest.xml, the browser player's files from DIR (default: the\n"
+    "web build's site folder, " ZEVP_WEB_SITE_DIR
+    "),\n"
+    "the task set as lesson.zev, font.lib and star.lib. -o may be given too.\n"
+    "\n"
     "Problems are reported as FILE:LINE:COLUMN: error: TEXT.\n"
     "Exit status: 0 built, 1 a problem in the task set or the output, 2 bad usage.\n";
 
@@ -70,19 +81,63 @@ TaskSetBuild build(const Arguments& a) {
     return buildFromManifest(manifest);
 }
 
+std::string option(const Arguments& a, const std::string& name, const std::string& otherwise) {
+    const auto it = a.options.find(name);
+    return it == a.options.end() ? otherwise : it->second;
+}
+
+ScormVersion scormVersion(const Arguments& a) {
+    const std::string v = option(a, "scorm-version", "1.2");
+    if (v == "1.2") return ScormVersion::V1_2;
+    if (v == "2004") return ScormVersion::V2004;
+    throw UsageError("--scorm-version is 1.2 or 2004, not '" + v + "'");
+}
+
+// The package's identifier: the task set's folder name in letters, digits, '-' and '_'.
+std::string identifierOf(const std::string& operand) {
+    std::string name = fs::path(operand).lexically_normal().filename().string();
+    if (name.empty() || name == ".")
+        name = fs::absolute(operand).lexically_normal().parent_path().filename().string();
+    std::string id = "zevp-";
+    for (char c : name) id += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
+    return id;
+}
+
+void writeScorm(const Arguments& a, const std::string& path,
+                const std::vector<uint8_t>& container) {
+    ScormPackage package;
+    package.version = scormVersion(a);
+    package.title = zev::cp866ToUtf8(fileHeaderDescription(container, 0));
+    if (package.title.empty()) package.title = fs::path(a.operands[0]).stem().string();
+    package.identifier = identifierOf(a.operands[0]);
+    package.siteDir = option(a, "web-dir", ZEVP_WEB_SITE_DIR);
+    package.taskSet = container;
+    writeScormPackage(path, package);
+}
+
 void run(int argc, char** argv) {
-    const Arguments a = parseArguments(argc, argv, {"description"});
+    const Arguments a =
+        parseArguments(argc, argv, {"description", "scorm", "scorm-version", "web-dir"});
     if (a.help) {
         std::fputs(kUsage, stdout);
         return;
     }
-    if (a.output.empty()) throw UsageError("no output file (-o OUT.zev)");
+    const std::string scorm = option(a, "scorm", "");
+    if (a.output.empty() && scorm.empty())
+        throw UsageError("no output file (-o OUT.zev or --scorm=OUT.zip)");
+    if (scorm.empty() && (a.options.contains("scorm-version") || a.options.contains("web-dir")))
+        throw UsageError("--scorm-version and --web-dir are for --scorm=OUT.zip");
     if (a.operands.empty()) throw UsageError("no task-set folder or source files");
+    if (!scorm.empty()) scormVersion(a);  // a bad version before the build
     const TaskSetBuild result = build(a);
     for (const Diagnostic& d : result.diagnostics)
         std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
-    if (!result.ok()) throw std::runtime_error(a.output + " not written");
-    writeWholeFile(a.output, result.container);
+    const std::string outputs = a.output.empty() ? scorm
+                                : scorm.empty()  ? a.output
+                                                 : a.output + " and " + scorm;
+    if (!result.ok()) throw std::runtime_error(outputs + " not written");
+    if (!scorm.empty()) writeScorm(a, scorm, result.container);
+    if (!a.output.empty()) writeWholeFile(a.output, result.container);
 }
 
 }  // namespace
