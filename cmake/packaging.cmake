@@ -4,6 +4,14 @@ include(GNUInstallDirs)
 set(ZEVP_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/zevp)
 
 install(TARGETS zevp)
+# The window module, found by the program relative to its own folder (so a relocated prefix
+# keeps working); dpkg-shlibdeps reads SDL2 from it.
+set(ZEVP_MODULE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/zevp)
+install(TARGETS zevp_window LIBRARY DESTINATION ${ZEVP_MODULE_DESTINATION})
+file(RELATIVE_PATH ZEVP_MODULE_FROM_BIN /prefix/${CMAKE_INSTALL_BINDIR}
+     /prefix/${ZEVP_MODULE_DESTINATION})
+set_property(SOURCE src/platform/host_module.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             ZEVP_MODULE_DIR="${ZEVP_MODULE_FROM_BIN}")
 install(TARGETS zevc)
 install(TARGETS zevdump)
 install(TARGETS zevfont)
@@ -27,7 +35,8 @@ set(CPACK_PACKAGE_CONTACT "zevp maintainers <zevp@localhost>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
-# The shared libraries the programs link (SDL2, libpng, zlib, the C++ runtime) decide the
+# The shared libraries the programs and the window module link (SDL2, libpng, zlib, the C++
+# runtime) decide the
 # dependencies, with the versions dpkg-shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

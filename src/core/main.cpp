@@ -10,6 +10,7 @@
 #include "core/command_line.h"
 #include "core/session.h"
 #include "platform/host.h"
+#include "platform/host_module.h"
 #include "platform/machine.h"
 #include "platform/replay.h"
 #include "platform/window_host.h"
@@ -62,9 +63,10 @@ bool displayReachable() {
     return (x && *x) || (wayland && *wayland);
 }
 
-// The window the command line asks for or the default gives; null for the headless player.
-// False when a window was asked for and cannot open.
-bool openWindow(const zev::CommandLine& cl, std::unique_ptr<zev::WindowHost>& window) {
+// The window the command line asks for or the default gives, from the window module; null
+// for the headless player. False when a window was asked for and cannot open.
+bool openWindow(const zev::CommandLine& cl, const zev::WindowModule*& module,
+                std::unique_ptr<zev::Host>& window) {
     if (cl.video == zev::VideoChoice::None) return true;
     const bool asked = cl.video == zev::VideoChoice::Window;
     if (!asked && !displayReachable()) {
@@ -77,7 +79,8 @@ bool openWindow(const zev::CommandLine& cl, std::unique_ptr<zev::WindowHost>& wi
     options.scaleMode = cl.scaleMode;
     options.fullscreen = cl.fullscreen;
     std::string error, warning;
-    window = zev::WindowHost::open(options, error, warning);
+    module = zev::loadWindowModule(error);
+    if (module) window.reset(module->open(options, error, warning));
     if (!window) {
         warn("cannot open a window: " + error + (asked ? "" : "; playing without a window"));
         return !asked;
@@ -106,24 +109,25 @@ int main(int argc, char** argv) {
     if (!cl.resultsPath.empty() && !zev::resultsFileWritable(cl.resultsPath, error))
         return fail(error);
 
-    std::unique_ptr<zev::WindowHost> window;  // outlives the machine it is plugged into
-    if (!openWindow(cl, window)) return 2;
+    const zev::WindowModule* module = nullptr;
+    std::unique_ptr<zev::Host> window;  // outlives the machine it is plugged into
+    if (!openWindow(cl, module, window)) return 2;
     const bool replaying = !cl.replayPath.empty();
 
     const zev::MachineConfig config = zev::machineConfigOf(cl, window && !replaying);
     zev::HeadlessHost headless;
-    zev::Machine machine(config, window ? static_cast<zev::Host&>(*window) : headless, stdout);
+    zev::Machine machine(config, window ? *window : headless, stdout);
     if (!machine.startupError().empty()) return fail(machine.startupError());
     if (replaying) machine.attachReplay(std::move(replay));
-    if (window) window->attach(machine, !replaying);
+    if (window) module->attach(*window, machine, !replaying);
     zev::RunResults results;
     const int status = zev::playTaskSet(machine, cl, results);
     reportResults(cl, results);
     machine.shutdown();
     if (window) {
         // The final text screen with the player's message stays up until the user is done.
-        if (!replaying) window->awaitDismissal(machine);
-        window->detach(machine);
+        if (!replaying) module->awaitDismissal(*window, machine);
+        module->detach(*window, machine);
     }
     return status;
 }
