@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <optional>
 #include <thread>
 
 #include "authoring/container_writer.h"
@@ -69,26 +68,6 @@ Bytes lesson() {
 std::string shell(const std::string& command) {
     return test::shellOutput(command);
 }
-
-// Set for the scope's lifetime.
-class EnvironmentVariable {
-  public:
-    EnvironmentVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentVariable() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 struct Laptop {
     int width, height;
@@ -233,8 +212,8 @@ TEST_F(WindowOnBareX, ARunThatEndsAtItsStartUpOpensNoWindow) {
         {"no task set", Bytes(300, 'x'), test::testFontLibrary()},
         {"a bad font.lib", test::oneScript("print 1\n"), Bytes(40, 0xFF)},
     };
-    const EnvironmentVariable display("DISPLAY", server.display());
-    const EnvironmentVariable sound("SDL_AUDIODRIVER", "dummy");
+    const test::EnvironmentVariable display("DISPLAY", server.display());
+    const test::EnvironmentVariable sound("SDL_AUDIODRIVER", "dummy");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::RunSetup setup;

@@ -9,6 +9,19 @@
 
 namespace zev::test {
 
+EnvironmentVariable::EnvironmentVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+}
+
+EnvironmentVariable::~EnvironmentVariable() {
+    if (old_) {
+        setenv(name_, old_->c_str(), 1);
+    } else {
+        unsetenv(name_);
+    }
+}
+
 pid_t startPlayer(const std::filesystem::path& dir, const std::vector<std::string>& args,
                   const std::string& display) {
     const pid_t pid = fork();

@@ -6,10 +6,24 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zev::test {
+
+// An environment variable set for the scope's lifetime.
+class EnvironmentVariable {
+  public:
+    EnvironmentVariable(const char* name, const std::string& value);
+    ~EnvironmentVariable();
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 // zevp with the arguments in the folder, silent sound; on the display when one is named.
 pid_t startPlayer(const std::filesystem::path& dir, const std::vector<std::string>& args,

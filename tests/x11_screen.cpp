@@ -83,7 +83,9 @@ int MapWatch::mapped() {
     while (XPending(display) > 0) {
         XEvent e;
         XNextEvent(display, &e);
-        if (e.type == MapNotify) ++mapped_;
+        if (e.type != MapNotify) continue;
+        ++mapped_;
+        lastMapped_ = e.xmap.window;
     }
     return mapped_;
 }

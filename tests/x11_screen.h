@@ -42,10 +42,13 @@ class MapWatch {
     MapWatch(const MapWatch&) = delete;
     MapWatch& operator=(const MapWatch&) = delete;
     int mapped();
+    // The last window mapped (as of the last call of mapped()), 0 before any.
+    unsigned long lastMapped() const { return lastMapped_; }
 
   private:
     void* display_ = nullptr;
     int mapped_ = 0;
+    unsigned long lastMapped_ = 0;
 };
 
 }  // namespace zev::test
