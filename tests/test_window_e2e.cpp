@@ -21,6 +21,7 @@
 #include "authoring/container_writer.h"
 #include "player_rig.h"
 #include "test_files.h"
+#include "window_rig.h"
 #include "x11_close.h"
 
 namespace zev {
@@ -68,15 +69,8 @@ std::vector<uint8_t> pixels(const fs::path& path) {
     return rgb;
 }
 
-// Runs a shell command line (xdotool); its output.
 std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
+    return test::shellOutput(command);
 }
 
 class WindowPlayer : public ::testing::Test {
@@ -108,25 +102,12 @@ class WindowPlayer : public ::testing::Test {
 
     // Starts zevp in a window with the options on the file; waits for its window and gives its id
     // (unless told not to look for it).
-    std::string start(const std::vector<std::string>& options, bool findWindow = true,
+    std::string start(std::vector<std::string> args, bool findWindow = true,
                       const std::string& file = "t.zev") {
-        pid_ = fork();
-        if (pid_ == 0) {
-            chdir(dir_.c_str());
-            freopen("out.txt", "w", stdout);
-            freopen("err.txt", "w", stderr);
-            std::vector<const char*> argv = {ZEVP_BINARY};
-            for (const std::string& o : options) argv.push_back(o.c_str());
-            argv.push_back(file.c_str());
-            argv.push_back(nullptr);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);  // the sound path runs, silently
-            execv(ZEVP_BINARY, const_cast<char* const*>(argv.data()));
-            _exit(127);
-        }
+        args.push_back(file);
+        pid_ = test::startPlayer(dir_, args);
         if (!findWindow) return {};
-        const std::string id = shell("timeout 10 xdotool search --sync --onlyvisible --pid " +
-                                     std::to_string(pid_) + " 2>/dev/null | head -n 1");
-        std::string window = id.substr(0, id.find('\n'));
+        const std::string window = test::playerWindow(pid_);
         // The pointer goes over the window, so that it has the keyboard without a window
         // manager too.
         shell("xdotool mousemove --window " + window + " 600 470 windowfocus " + window +
@@ -136,14 +117,7 @@ class WindowPlayer : public ::testing::Test {
 
     // The player's exit status, or -1 when it has not ended within the time.
     int finish(std::chrono::seconds within = std::chrono::seconds(15)) {
-        const auto until = std::chrono::steady_clock::now() + within;
-        int raw = 0;
-        while (waitpid(pid_, &raw, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        pid_ = -1;
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return test::awaitExit(pid_, within);
     }
     bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 

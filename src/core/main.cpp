@@ -13,6 +13,7 @@
 #include "platform/host_module.h"
 #include "platform/machine.h"
 #include "platform/replay.h"
+#include "platform/window_chooser.h"
 #include "platform/window_host.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -103,6 +104,12 @@ int main(int argc, char** argv) {
     if (cl.version) {
         std::printf("zevp %s\n", ZEVP_VERSION);
         return 0;
+    }
+    if (cl.choose && cl.arguments.empty()) {
+        std::string chosen;
+        const zev::Choice choice = zev::chooseTaskSet(chosen);
+        if (choice != zev::Choice::Chosen) return choice == zev::Choice::Cancelled ? 0 : 2;
+        cl.arguments.push_back(chosen);
     }
     zev::ReplayScript replay;
     if (!cl.replayPath.empty() && !readReplay(cl.replayPath, replay, error)) return fail(error);
