@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/player.h"
+#include "player_rig.h"
 #include "script/tokenizer.h"
 #include "test_files.h"
 #include "tool_rig.h"
@@ -182,21 +183,24 @@ void runExample(const Example& e) {
         EXPECT_EQ(built.err, "") << "zevc warns";
     }
 
-    std::vector<std::string> args = {"--video=none", "--data-dir=" ZEVP_BUILD_DIR};
+    test::RunSetup run;
+    run.files["lesson.zev"] = test::readBytes(dir.path / "lesson.zev");
+    run.sideFiles = false;
+    run.options = {"--video=none", "--data-dir=" ZEVP_BUILD_DIR};
+    for (const std::string& option : splitOn(output->get("options"), ','))
+        run.options.push_back(option);
+    run.args = {"lesson.zev"};
+    for (const std::string& arg : splitOn(output->get("args"), ',')) run.args.push_back(arg);
     const Block* replay = findBlock(e, "replay");
     if (replay) {
-        test::writeText(dir.path / "answers.replay", replay->text);
-        args.push_back("--replay=answers.replay");
+        run.replay = replay->text;
+        run.keep = shotsOf(replay->text);
     }
-    for (const std::string& option : splitOn(output->get("options"), ',')) args.push_back(option);
-    args.push_back("lesson.zev");
-    for (const std::string& arg : splitOn(output->get("args"), ',')) args.push_back(arg);
-    const test::ToolRun played = test::runIn(dir.path, ZEVP_BINARY, args);
+    const test::PlayerRun played = test::runPlayer(run);
     EXPECT_EQ(asShown(played.out), output->text);
     EXPECT_EQ(played.status, std::stoi(output->get("exit", "0"))) << played.err;
-    if (!replay) return;
-    for (const std::string& shot : shotsOf(replay->text))
-        EXPECT_TRUE(fs::exists(dir.path / shot)) << shot << " not written";
+    for (const std::string& shot : run.keep)
+        EXPECT_TRUE(played.kept.count(shot)) << shot << " not written";
 }
 
 std::vector<std::string> guidePages() {
