@@ -205,6 +205,31 @@ TEST(Container, StreamingRefusesABlockOver60000Bytes) {
     }
 }
 
+// A total size with the sign bit set once passed the limit check and, 32 taken off it,
+// wrapped to a huge data length that was read into the 60000-byte area.
+TEST(Container, StreamingRefusesANegativeTotalSize) {
+    const struct {
+        uint32_t total;
+        size_t dataBytes;  // behind the header; 20 makes the 132-byte file
+        const char* memory;
+    } cases[] = {
+        {0x80000000u, 20, "--memory=200000"},
+        {0x8000001Fu, 20, "--memory=200000"},
+        {0xFFFFFFFFu, 20, "--memory=200000"},
+        {0x80000000u, 200000, "--memory=300000"},
+    };
+    for (const auto& c : cases) {
+        ContainerWriter w;
+        RawBlock broken = rawScript("s", {});
+        broken.data = Bytes(c.dataBytes, 0);
+        broken.totalSize = static_cast<int32_t>(c.total);
+        w.addRawBlock(broken);
+        const PlayerRun run = play(w.bytes(), {"--video=none", c.memory});
+        EXPECT_EQ(run.out, fatalLine(65, "Block too big")) << std::hex << c.total;
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
 TEST(Container, StreamingFileEndingInsideAHeaderCannotBeRead) {
     ContainerWriter w;
     w.addScript("s", "print 1\n");

@@ -62,13 +62,16 @@ void scanDirectory(Player& p) {
             p.pc.console.print("Header %s: %ld\r\n", name,
                                static_cast<long>(blockUnpackedSize(entry)));
         }
-        const int32_t total = blockTotalSize(entry);
-        if (total > static_cast<int32_t>(kBlockDataAreaSize)) fatalError(p, "Block too big", 65);
+        // A negative total reads as a huge one, so neither the walk nor the data read wraps.
+        const uint32_t total = blockTotalSize(entry);
+        if (total > kBlockDataAreaSize) fatalError(p, "Block too big", 65);
         const uint32_t dataOffset = offset + kBlockHeaderSize;
         std::memcpy(entry + 32, &dataOffset, 4);
         std::memset(entry + 36, 0, 4);
         ++entries;
-        offset += static_cast<uint32_t>(total);
+        const uint64_t next = uint64_t{offset} + total;
+        if (next > UINT32_MAX) break;  // beyond any file the player opens
+        offset = static_cast<uint32_t>(next);
     }
     const uint32_t end = entries * kDirectoryEntrySize;
     c.area[end] = 0;
@@ -82,11 +85,9 @@ void scanDirectory(Player& p) {
 uint32_t wholeFileStep(Player& p, uint32_t pos) {
     const ContainerState& c = p.container;
     if (c.areaSize - pos < kBlockHeaderSize) fatalError(p, "Bad file format", 1);
-    const int32_t total = blockTotalSize(c.area + pos);
-    if (total < static_cast<int32_t>(kBlockHeaderSize) ||
-        static_cast<uint32_t>(total) > c.areaSize - pos)
-        fatalError(p, "Bad file format", 1);
-    return pos + static_cast<uint32_t>(total);
+    const uint32_t total = blockTotalSize(c.area + pos);
+    if (total < kBlockHeaderSize || total > c.areaSize - pos) fatalError(p, "Bad file format", 1);
+    return pos + total;
 }
 
 }  // namespace
@@ -94,8 +95,8 @@ uint32_t wholeFileStep(Player& p, uint32_t pos) {
 uint32_t blockUnpackedSize(const uint8_t* h) {
     return readU32(h + 24);
 }
-int32_t blockTotalSize(const uint8_t* h) {
-    return static_cast<int32_t>(readU32(h + 28));
+uint32_t blockTotalSize(const uint8_t* h) {
+    return readU32(h + 28);
 }
 
 void loadContainer(Player& p) {
@@ -133,17 +134,20 @@ const uint8_t* findBlock(Player& p, char type, const char* name) {
 
 void loadBlockData(Player& p, const uint8_t* handle) {
     ContainerState& c = p.container;
-    const int32_t total = blockTotalSize(handle);
-    if (!c.streamingMode) {
+    const uint32_t total = blockTotalSize(handle);
+    if (!c.streamingMode) {  // the walk that found the handle checked it against the area
         c.chunkSource = handle + kBlockHeaderSize;
         c.chunkEnd = handle + total;
         return;
     }
-    int32_t remaining = total - static_cast<int32_t>(kBlockHeaderSize);
+    // The scan refused every block larger than the area; a block of 32 bytes or less
+    // reads nothing.
+    uint32_t remaining = total > kBlockHeaderSize ? total - kBlockHeaderSize : 0;
+    if (remaining > kBlockDataAreaSize) fatalError(p, "Block too big", 65);
     if (!c.file.seek(readU32(handle + 32))) fatalError(p, "Error reading file", 66);
     uint32_t got = 0;
     while (remaining > 0) {
-        const uint32_t want = std::min<uint32_t>(remaining, kStreamingReadPiece);
+        const uint32_t want = std::min(remaining, kStreamingReadPiece);
         if (c.file.read(c.dataArea + got, want) != want) fatalError(p, "Error reading file", 67);
         got += want;
         remaining -= want;

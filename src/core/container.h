@@ -22,7 +22,8 @@ inline const char* blockName(const uint8_t* h) {
     return reinterpret_cast<const char*>(h + 2);
 }
 uint32_t blockUnpackedSize(const uint8_t* h);
-int32_t blockTotalSize(const uint8_t* h);
+// Stored signed; read unsigned, so that a negative size is a huge one to every check.
+uint32_t blockTotalSize(const uint8_t* h);
 
 void loadContainer(Player& p);
 // The first block of that type (and name, when given); null when there is none.
