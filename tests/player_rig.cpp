@@ -26,7 +26,9 @@ PlayerRun runPlayer(const RunSetup& setup) {
     // ZEVP_TEST_WRAPPER runs the player under another program (valgrind, say).
     const char* wrapper = std::getenv("ZEVP_TEST_WRAPPER");
     std::string command = "cd " + shellQuoted(dir) + " && " +
-                          (wrapper ? std::string(wrapper) + " " : "") + shellQuoted(ZEVP_BINARY);
+                          (setup.prepare.empty() ? "" : setup.prepare + " && ") +
+                          (wrapper ? std::string(wrapper) + " " : "") +
+                          shellQuoted(setup.program.empty() ? ZEVP_BINARY : setup.program);
     for (const std::string& o : setup.options) command += " " + shellQuoted(o);
     if (!setup.replay.empty()) {
         writeBytes(dir / "in.replay", Bytes(setup.replay.begin(), setup.replay.end()));

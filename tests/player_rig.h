@@ -26,6 +26,8 @@ struct RunSetup {
     bool sideFiles = true;          // font.lib and star.lib
     std::string input;              // standard input
     std::vector<std::string> keep;  // files of the folder to give back
+    std::string prepare;            // shell commands run in the folder before the player
+    std::string program;            // relative to the folder; empty: the zevp under test
 };
 
 PlayerRun runPlayer(const RunSetup& setup);

@@ -206,7 +206,7 @@ TEST(TextFontLoader, NoWholeRecordMeansNoFont) {
          {std::vector<uint8_t>{}, truncated, badMagic, afterGarbage, record(16, 16, 32, 0xFF)}) {
         EXPECT_FALSE(textFontFromLibrary(lib).present());
     }
-    EXPECT_FALSE(loadTextFont("/nonexistent/font.lib").present());
+    EXPECT_FALSE(loadTextFont("/nonexistent/font.lib", 64000).present());
 }
 
 }  // namespace

@@ -10,11 +10,7 @@ int playContainerBytes(Player& p, std::span<const uint8_t> container) {
     // Without an in-memory file the player reports the container as not found, as it would
     // a path it cannot open.
     p.container.file.openBytes(container.data(), container.size());
-    try {
-        runPlayer(p);
-    } catch (const PlayerExit& exit) {
-        return exit.status;
-    }
+    return playToEnd(p);
 }
 
 }  // namespace zev

@@ -1,10 +1,10 @@
 #include "core/session.h"
 
-#include <filesystem>
-
 #include "core/fatal.h"
 #include "core/player.h"
+#include "core/side_files.h"
 #include "core/task_loop.h"
+#include "graphics/fonts.h"
 #include "platform/text_font.h"
 
 namespace zev {
@@ -24,16 +24,13 @@ MachineConfig machineConfigOf(const CommandLine& cl, bool realClockByDefault) {
 int playTaskSet(Machine& machine, const CommandLine& cl) {
     // The text screen is drawn with the 8 x 16 font of font.lib; without one its cells show
     // blank in their background colour.
-    machine.textFont = loadTextFont((std::filesystem::path(cl.dataDir) / "font.lib").string());
+    const std::string fontPath = findSideFile(cl.dataDir, cl.containerPath(), "font.lib").path;
+    machine.textFont = loadTextFont(fontPath, kMaxFontFileSize);
     Player player(machine);
     player.containerPath = cl.containerPath();
     player.dataDir = cl.dataDir;
     player.debugMode = cl.debugMode();
-    try {
-        runPlayer(player);
-    } catch (const PlayerExit& exit) {
-        return exit.status;
-    }
+    return playToEnd(player);
 }
 
 }  // namespace zev

@@ -1,6 +1,9 @@
 #include "core/task_loop.h"
 
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "core/container.h"
 #include "core/fatal.h"
@@ -94,6 +97,23 @@ void runPlayer(Player& p) {
     }
     if (result < 0) fatalError(p, "Task not found: ", 5, p.taskName.c_str());
     fatalError(p, "All done!", 0);
+}
+
+int playToEnd(Player& p) {
+    try {
+        try {
+            runPlayer(p);
+        } catch (const std::bad_alloc&) {
+            fatalError(p, "Not enough memory", 2);
+        }
+    } catch (const PlayerExit& exit) {
+        return exit.status;
+    } catch (const std::exception& e) {
+        // A fault of the player itself: said plainly, and the error status, never an abort.
+        std::fprintf(stderr, "zevp: internal error: %s\n", e.what());
+        restoreTextScreen(p);
+        return 1;
+    }
 }
 
 }  // namespace zev

@@ -34,7 +34,8 @@ void swapGlyphWords(uint8_t* data, uint32_t length) {
     for (uint32_t i = 0; i + 1 < length; i += 2) std::swap(data[i], data[i + 1]);
 }
 
-// The file closes on every way out, the fatal ones included.
+// Reads no more than the longest library and one byte to tell a longer file, whatever
+// length the file claims. The file closes on every way out, the fatal ones included.
 uint32_t readWholeFile(Player& p, File& f) {
     const int64_t length = f.length();
     if (length < 0) fontError(p, f.lastErrorText());
@@ -47,6 +48,10 @@ uint32_t readWholeFile(Player& p, File& f) {
     const int64_t got = f.read(lib.data, lib.size);
     if (got < 0) fontError(p, f.lastErrorText());
     if (got < lib.size) fontError(p, "Strange error read file: ");
+    uint8_t beyond;
+    const int64_t more = f.read(&beyond, 1);  // the file grew since its length was taken
+    if (more < 0) fontError(p, f.lastErrorText());
+    if (more > 0) fontError(p, "File too long: ");
     return lib.size;
 }
 
@@ -115,7 +120,10 @@ void loadFontLibrary(Player& p) {
     if (p.fontLibrary.loaded) return;
     const std::string path = sideFilePath(p, kFontFile);
     File f;
-    if (!f.open(path)) fontError(p, "File not found: ");
+    if (!f.openRegular(path)) {
+        reportMissingSideFile(p, kFontFile);
+        fontError(p, "File not found: ");
+    }
     walkRecords(p, readWholeFile(p, f));
     p.fontLibrary.loaded = true;
     selectFont(p, 0);

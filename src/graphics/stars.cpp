@@ -39,7 +39,10 @@ void loadStarSprites(Player& p) {
     if (p.stars.loaded) return;
     const std::string path = sideFilePath(p, kStarFile);
     File f;  // closes on every way out, the fatal ones included
-    if (!f.open(path)) fatalError(p, "File not found: ", 8, kStarFile);
+    if (!f.openRegular(path)) {
+        reportMissingSideFile(p, kStarFile);
+        fatalError(p, "File not found: ", 8, kStarFile);
+    }
     p.stars.rows = static_cast<uint8_t*>(trackedAlloc(p, kStarSpriteBytes));
     uint8_t* image = static_cast<uint8_t*>(trackedAlloc(p, kImageBytes));
     if (!f.seek(kImageOffset) || f.read(image, kImageBytes) != kImageBytes)

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,18 +12,34 @@ namespace zev {
 
 bool File::open(const std::string& path) {
     close();
-    f_ = std::fopen(path.c_str(), "rb");
-    if (!f_) {
+    // Not blocking keeps a pipe without a writer from holding the open up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         lastError_ = errno;
         return false;
     }
     struct stat st;
-    if (fstat(fileno(f_), &st) != 0 || S_ISDIR(st.st_mode)) {  // a folder is no file to read
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // a folder is no file to read
         lastError_ = EISDIR;
-        close();
+        ::close(fd);
+        return false;
+    }
+    regular_ = S_ISREG(st.st_mode);
+    f_ = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f_) {
+        lastError_ = errno;
+        ::close(fd);
         return false;
     }
     return true;
+}
+
+bool File::openRegular(const std::string& path) {
+    if (!open(path)) return false;
+    if (regular_) return true;
+    close();
+    lastError_ = EINVAL;
+    return false;
 }
 
 bool File::openBytes(const uint8_t* data, size_t size) {
@@ -41,6 +58,7 @@ bool File::openBytes(const uint8_t* data, size_t size) {
         }
         done += static_cast<size_t>(n);
     }
+    regular_ = true;
     f_ = ::lseek(fd, 0, SEEK_SET) == 0 ? fdopen(fd, "rb") : nullptr;
     if (!f_) {
         lastError_ = errno;

@@ -15,7 +15,10 @@ class File {
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
+    // A folder does not open; a device or pipe does, and then reads as it delivers.
     bool open(const std::string& path);
+    // Only a regular file: the side files have a length to check before they are read.
+    bool openRegular(const std::string& path);
     // Opens a copy of the bytes as an anonymous in-memory file, read like any other.
     bool openBytes(const uint8_t* data, size_t size);
     bool isOpen() const { return f_ != nullptr; }
@@ -28,6 +31,7 @@ class File {
   private:
     std::FILE* f_ = nullptr;
     int lastError_ = 0;
+    bool regular_ = false;
 };
 
 }  // namespace zev

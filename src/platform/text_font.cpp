@@ -1,7 +1,6 @@
 #include "platform/text_font.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/files.h"
 
 namespace zev {
 namespace {
@@ -39,11 +38,15 @@ TextFont textFontFromLibrary(const std::vector<uint8_t>& library) {
     return font;
 }
 
-TextFont loadTextFont(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+TextFont loadTextFont(const std::string& path, uint32_t maxBytes) {
+    File in;
+    if (!in.openRegular(path)) return {};
+    const int64_t length = in.length();
+    if (length <= 0 || length > maxBytes) return {};
+    // One byte more than the length tells a file that grew while it was read.
+    std::vector<uint8_t> bytes(static_cast<size_t>(length) + 1);
+    if (in.read(bytes.data(), static_cast<uint32_t>(bytes.size())) != length) return {};
+    bytes.pop_back();
     return textFontFromLibrary(bytes);
 }
 

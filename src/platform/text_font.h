@@ -21,7 +21,7 @@ struct TextFont {
 // The first 8 x 16 record of the library in bytes; the walk stops at anything that is not
 // a whole record. Empty when there is none.
 TextFont textFontFromLibrary(const std::vector<uint8_t>& library);
-// The same from a file; empty when it cannot be read.
-TextFont loadTextFont(const std::string& path);
+// The same from a regular file of at most maxBytes; empty when there is none such.
+TextFont loadTextFont(const std::string& path, uint32_t maxBytes);
 
 }  // namespace zev
