@@ -41,6 +41,7 @@ inline ContainerLayout scanLayout(const std::vector<uint8_t>& f) {
     size_t pos = 0;
     while (pos < f.size()) {
         if (f[pos] == 'Z') {
+            if (f.size() - pos < kFileHeaderSize) break;
             l.fileHeaders.push_back(pos);
             pos += kFileHeaderSize;
             continue;

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!addMap(w, data[0], {data + 1, size - 1})) return 0;
     static const fuzz::Bytes picture = [] {
         authoring::ContainerWriter packed;
-        packed.addBlock('A', "p", test::samplePicture(1, 0, 0, 80, 64));
+        packed.addBlock('A', "p", test::samplePicture(1, 0, 0, 16, 24));  // over Q and R
         return fuzz::blocksOf(packed);
     }();
     w.appendBytes(picture);

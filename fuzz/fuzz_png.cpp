@@ -1,13 +1,41 @@
 // The PNG reader of the container compiler on arbitrary files; an image it reads is made
-// into a picture block as the compiler does.
+// into a picture block as the compiler does. The chunks of a file of even length get their
+// CRCs made right first, so that mutated chunks reach the decoder instead of its CRC check.
+#include <zlib.h>
+
+#include <vector>
+
 #include "authoring/picture_builder.h"
 #include "authoring/png_reader.h"
 #include "fuzz_player.h"
 
+namespace {
+
+uint32_t readBe32(const uint8_t* at) {
+    return (uint32_t{at[0]} << 24) | (at[1] << 16) | (at[2] << 8) | at[3];
+}
+
+// Each whole chunk behind the 8-byte signature: length, type, data, CRC of type and data.
+void mendChunkCrcs(std::vector<uint8_t>& png) {
+    for (size_t at = 8; png.size() - at >= 12;) {
+        const uint32_t length = readBe32(&png[at]);
+        if (length > png.size() - at - 12) break;
+        const uint32_t crc =
+            static_cast<uint32_t>(crc32(0, &png[at + 4], static_cast<uInt>(length + 4)));
+        for (int k = 0; k < 4; ++k)
+            png[at + 8 + length + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+        at += 12 + length;
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zev::authoring;
+    std::vector<uint8_t> png(data, data + size);
+    if (size % 2 == 0 && size >= 8) mendChunkCrcs(png);
     try {
-        const RgbImage image = readPng(zev::fuzz::writeScratch("in.png", {data, size}).string());
+        const RgbImage image = readPng(zev::fuzz::writeScratch("in.png", png).string());
         if (uint64_t{image.width} * image.height > 640 * 480) return 0;
         PictureOptions options;
         options.mode = size % 3;

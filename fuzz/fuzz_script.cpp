@@ -24,7 +24,7 @@ const std::vector<uint8_t>& otherBlocks() {
         authoring::ContainerWriter w("fuzz");
         w.addBlock('B', "m", test::sampleMap());
         w.addBlock('A', "wide", test::samplePicture(1, 2, 4, 20, 30));
-        w.addBlock('A', "ega", test::samplePicture(0, 0, 0, 80, 40));
+        w.addBlock('A', "ega", test::samplePicture(0, 0, 0, 24, 16));
         w.addBlock('A', "lin", test::samplePicture(2, 10, 10, 64, 20));
         w.addBlock('A', "herc", test::samplePicture(3, 0, 8, 10, 10));
         w.addBlock('A', "mono", test::samplePicture(4, 0, 0, 90, 24));

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     "blink 1 @ \"R\" using \"_x_\", 1\n");
         w.addBlock('B', "m", test::sampleMap());
         w.addBlock('A', "p",
-                   test::samplePicture(1, 0, 0, 16, 48));  // the graphics mode, under Q and R
+                   test::samplePicture(1, 0, 0, 16, 24));  // the graphics mode, under Q and R
         return w.bytes();
     }();
     static const bool fontWritten = [] {

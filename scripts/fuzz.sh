@@ -6,6 +6,9 @@
 #   scripts/fuzz.sh [SECONDS]   build and run
 #   scripts/fuzz.sh --seeds     write the tests' fixtures into fuzz/corpus/ again (the other
 #                               inputs there, minimised from campaigns, stay)
+#   scripts/fuzz.sh --merge [DIR]  minimise fuzz/corpus/<surface> together with the inputs a
+#                               run found in DIR/<surface> (default build-fuzz/corpus): only
+#                               inputs that add coverage stay (libFuzzer's -merge=1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,11 +19,28 @@ if [ "${1:-}" = "--seeds" ]; then
   exit 0
 fi
 
-seconds=${1:-60}
 dir=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DZEVP_FUZZ=ON -DZEVP_TESTS=OFF -DZEVP_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j4 --target fuzz_targets
+
+if [ "${1:-}" = "--merge" ]; then
+  found=${2:-$dir/corpus}
+  for surface in $(ls fuzz/corpus); do
+    merged=$(mktemp -d)
+    inputs=("fuzz/corpus/$surface")
+    [ -d "$found/$surface" ] && inputs+=("$found/$surface")
+    "$dir/fuzz/fuzz_$surface" -merge=1 -timeout=20 -rss_limit_mb=2048 "$merged" "${inputs[@]}" \
+      >"$dir/merge_$surface.log" 2>&1
+    rm -rf "fuzz/corpus/$surface"
+    mv "$merged" "fuzz/corpus/$surface"
+    chmod 755 "fuzz/corpus/$surface"
+    echo "fuzz_$surface: $(ls "fuzz/corpus/$surface" | wc -l) inputs, $(du -sh "fuzz/corpus/$surface" | cut -f1)"
+  done
+  exit 0
+fi
+
+seconds=${1:-60}
 
 run_one() {
   local surface=$1 seconds=$2 dir=$3
@@ -28,6 +48,8 @@ run_one() {
   local options=()
   case $surface in
     script | basic) options+=(-dict=fuzz/script.dict) ;;
+    png) options+=(-dict=fuzz/png.dict) ;;
+    container) options+=(-max_len=70000) ;;  # room for a block that fills the data area
   esac
   # The first folder takes new inputs; the committed corpus is only read.
   if "$dir/fuzz/fuzz_$surface" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
