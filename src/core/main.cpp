@@ -13,7 +13,6 @@
 #include "platform/host_module.h"
 #include "platform/machine.h"
 #include "platform/replay.h"
-#include "platform/window_chooser.h"
 #include "platform/window_host.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -106,8 +105,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cl.choose && cl.arguments.empty()) {
+        const zev::WindowModule* chooser = zev::loadWindowModule(error);
+        if (!chooser) return fail("cannot ask for a task set: " + error);
         std::string chosen;
-        const zev::Choice choice = zev::chooseTaskSet(chosen);
+        const zev::Choice choice = chooser->chooseTaskSet(chosen);
         if (choice != zev::Choice::Chosen) return choice == zev::Choice::Cancelled ? 0 : 2;
         cl.arguments.push_back(chosen);
     }

@@ -17,6 +17,7 @@ constexpr WindowModule kModule = {
     [](Host& w, Machine& m, bool typedLines) { asWindow(w).attach(m, typedLines); },
     [](Host& w, Machine& m) { asWindow(w).detach(m); },
     [](Host& w, Machine& m) { asWindow(w).awaitDismissal(m); },
+    chooseTaskSet,
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/window_chooser.h"
 
 namespace zev {
 
@@ -17,6 +18,8 @@ struct WindowModule {
     void (*attach)(Host& window, Machine& machine, bool typedLines);
     void (*detach)(Host& window, Machine& machine);
     void (*awaitDismissal)(Host& window, Machine& machine);
+    // The desktop's file chooser, where the player starts without a task set to play.
+    Choice (*chooseTaskSet)(std::string& path);
 };
 
 // The module's one exported symbol.
