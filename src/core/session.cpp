@@ -21,7 +21,7 @@ MachineConfig machineConfigOf(const CommandLine& cl, bool realClockByDefault) {
     return config;
 }
 
-int playTaskSet(Machine& machine, const CommandLine& cl) {
+int playTaskSet(Machine& machine, const CommandLine& cl, bool* taskBegan) {
     // The text screen is drawn with the 8 x 16 font of font.lib; without one its cells show
     // blank in their background colour.
     machine.textFont = loadTextFont((std::filesystem::path(cl.dataDir) / "font.lib").string());
@@ -32,6 +32,7 @@ int playTaskSet(Machine& machine, const CommandLine& cl) {
     try {
         runPlayer(player);
     } catch (const PlayerExit& exit) {
+        if (taskBegan) *taskBegan = player.taskNamed;
         return exit.status;
     }
 }
