@@ -46,7 +46,8 @@
     statusLine.classList.toggle('problem', problem);
   }
 
-  // A problem is said in the status line and over the picture, where a learner looks.
+  // A problem is said in the status line and over the picture, where a learner looks,
+  // until it is clicked away or the next run starts.
   function problem(text) {
     setStatus(text, true);
     notice.textContent = text;
@@ -414,6 +415,7 @@
     onUse($('fullscreen'), toggleFullscreen);
     onUse(consoleButton, () => showPanel(panel.hidden));
     onUse(scaleChoice, () => setScaleMode(scaleChoice.value));
+    notice.addEventListener('click', clearProblem);
     // Alt+Enter, as in the window.
     document.addEventListener('keydown', (e) => {
       if (e.altKey && e.key === 'Enter' && !e.repeat) toggleFullscreen();

@@ -308,6 +308,10 @@ describe('side files', () => {
     const page = await open('', { prepare: (p) => p.route('**/star.lib', (r) => r.fulfill({ status: 404 })) });
     await waitForStatus(page, /^demo\.zev cannot be played: ERR 008: File not found: star\.lib$/);
     assert.ok(await page.isVisible('#notice'));
+    // A click puts the notice away; the status line keeps the message.
+    await page.click('#notice');
+    assert.ok(await page.isHidden('#notice'));
+    assert.match(await page.textContent('#status'), /^demo\.zev cannot be played/);
     await page.close();
   });
 });
