@@ -137,7 +137,9 @@ void WebHost::pump(Machine& machine) {
     inputs_.clear();
     for (int n = typematic_.due(now); n > 0; --n) machine.keyboard.push(typematic_.word());
     // Until the player has ended, it always finds an Esc.
-    if (zevp_end_requested() && machine.keyboard.empty()) machine.keyboard.push(kEscWord);
+    if (!zevp_end_requested()) return;
+    machine.requestEnd();
+    if (machine.keyboard.empty()) machine.keyboard.push(kEscWord);
 }
 
 void WebHost::apply(const Input& input, Machine& machine) {

@@ -341,6 +341,15 @@ describe('a script that never waits', () => {
       end: (page) => chooseFile(page, join(FIXTURES, 'click.zev')),
       ended: (page) => waitForConsole(page, 'Click the red box'),
     },
+    {
+      // The key is put back for an answer, and a typed Esc would wait behind it.
+      name: 'another file after a typed key',
+      end: async (page) => {
+        await page.keyboard.press('KeyA');
+        await chooseFile(page, join(FIXTURES, 'click.zev'));
+      },
+      ended: (page) => waitForConsole(page, 'Click the red box'),
+    },
   ];
 
   for (const { name, end, ended } of ENDINGS) {
