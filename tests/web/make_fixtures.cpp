@@ -1,5 +1,5 @@
 // The browser test's task sets, written into the folder given: click.zev (a picture with a
-// red box that is an object of its map, answered by clicking it), edges.zev (the same box
+// red box that is an object of its map, answered by one click), edges.zev (the same box
 // in a map of dots, clicked again and again, each click printed), error.zev (a task set that ends
 // in an error), spin.zev (a script that never waits) and count.zev (a long loop that ends, for
 // measuring the interpreter in the page).
@@ -49,8 +49,8 @@ void writeClick(const std::string& dir) {
     w.addScript("main",
                 "show \"box\"\n"
                 "map \"m\"\n"
-                "print \"Click the red box, then press Enter.\"\n"
-                "ask a$\n"
+                "print \"Click the red box.\"\n"
+                "ask a$, 1\n"
                 "test a$ to r on \"R\"\n"
                 "if r = 0 then print \"Clicked!\"\n"
                 "if r <> 0 then print \"Missed: \"; a$\n");

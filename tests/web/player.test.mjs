@@ -218,9 +218,8 @@ describe('task sets from the file picker', () => {
     await expectPixel(page, 120, 100, [255, 0, 0, 255]);
     await expectPixel(page, 40, 40, [0, 0, 0, 255]);
     await clickAt(page, 120, 100);
-    await page.keyboard.press('Enter');
     await waitForConsole(page, 'ZEV Player: All done!');
-    assert.match(await consoleText(page), /^## MAP m\nClick the red box, then press Enter.\nClicked!\n/);
+    assert.match(await consoleText(page), /^## MAP m\nClick the red box.\nClicked!\n/);
     assert.doesNotMatch(await consoleText(page), /What is your name/);
     await page.close();
   });
