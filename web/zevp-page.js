@@ -68,7 +68,8 @@
   function showConsole() {
     panel.append(unshown);
     unshown = '';
-    if (panel.textContent.length > CONSOLE_KEPT) panel.textContent = panel.textContent.slice(-CONSOLE_KEPT / 2);
+    const shown = panel.textContent;
+    if (shown.length > CONSOLE_KEPT) panel.textContent = shown.slice(-CONSOLE_KEPT / 2);
     panel.scrollTop = panel.scrollHeight;
   }
 
@@ -115,6 +116,18 @@
   const middleContext = middle.getContext('2d', { alpha: false });
   let pictureArrived = false;  // the player has drawn
 
+  // The part of the frame drawn since it was last shown, in frame pixels; null for none.
+  let changed = null;
+  function frameChanged(x0, y0, x1, y1) {
+    if (changed) {
+      x0 = Math.min(changed.x0, x0);
+      y0 = Math.min(changed.y0, y0);
+      x1 = Math.max(changed.x1, x1);
+      y1 = Math.max(changed.y1, y1);
+    }
+    changed = { x0, y0, x1, y1 };
+  }
+
   function boxOf(width, height) {
     const k = Math.floor(Math.min(width / BOX_W, height / BOX_H));
     if (scaleMode === 'integer' && k >= 1) return { w: BOX_W * k, h: BOX_H * k };
@@ -141,14 +154,6 @@
     present();
   }
 
-  // The part of the frame drawn since it was last shown, in frame pixels; null for none.
-  let changed = null;
-  function frameChanged(x0, y0, x1, y1) {
-    changed = changed
-      ? { x0: Math.min(changed.x0, x0), y0: Math.min(changed.y0, y0), x1: Math.max(changed.x1, x1), y1: Math.max(changed.y1, y1) }
-      : { x0, y0, x1, y1 };
-  }
-
   // Shows the changed part (a blinking cursor is one cell), with one frame pixel around it
   // that smoothing reaches into, on whole pixels of the canvas: each is drawn as a full
   // picture would draw it.
@@ -169,7 +174,8 @@
         [x0, y0, x1, y1] = [0, 0, fw, fh];
       }
       middleContext.imageSmoothingEnabled = false;
-      middleContext.drawImage(frame, x0, y0, x1 - x0, y1 - y0, x0 * kx, y0 * ky, (x1 - x0) * kx, (y1 - y0) * ky);
+      const [w, h] = [x1 - x0, y1 - y0];
+      middleContext.drawImage(frame, x0, y0, w, h, x0 * kx, y0 * ky, w * kx, h * ky);
       source = middle;
     }
     const left = Math.floor((Math.max(0, x0 - 1) * width) / fw);

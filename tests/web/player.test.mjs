@@ -330,7 +330,9 @@ describe('a script that never waits', () => {
       name: 'Restart',
       end: (page) => page.click('#restart'),
       ended: async (page) => {
-        await eventually(async () => assert.equal(await page.evaluate(() => performance.getEntriesByName('zevp-play').length), 3));
+        // The demo, spin.zev and spin.zev again.
+        const runs = () => page.evaluate(() => performance.getEntriesByName('zevp-play').length);
+        await eventually(async () => assert.equal(await runs(), 3));
         await waitForConsole(page, 'Spinning.');
         assert.doesNotMatch(await consoleText(page), /Terminated/);
       },
