@@ -1,7 +1,8 @@
 // The browser test's task sets, written into the folder given: click.zev (a picture with a
 // red box that is an object of its map, answered by one click), edges.zev (the same box
 // in a map of dots, clicked again and again, each click printed), error.zev (a task set that ends
-// in an error), spin.zev (a script that never waits) and count.zev (a long loop that ends, for
+// in an error), spin.zev (a script that never waits), chatter.zev (one that prints without end) and
+// count.zev (a long loop that ends, for
 // measuring the interpreter in the page).
 #include <cstdio>
 #include <exception>
@@ -79,6 +80,12 @@ void writeSpin(const std::string& dir) {
     w.writeFile(dir + "/spin.zev");
 }
 
+void writeChatter(const std::string& dir) {
+    ContainerWriter w;
+    w.addScript("main", "print \"Chatter.\"\nsay:\nprint \"All work and no play.\"\ngoto say\n");
+    w.writeFile(dir + "/chatter.zev");
+}
+
 void writeCount(const std::string& dir) {
     ContainerWriter w;
     w.addScript("main", "n = 0\nfor i = 1 to 3000000\nn = n + 2\nnext\nprint \"Counted\"; n\n");
@@ -103,6 +110,7 @@ int main(int argc, char** argv) {
         writeEdges(argv[1]);
         writeError(argv[1]);
         writeSpin(argv[1]);
+        writeChatter(argv[1]);
         writeCount(argv[1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zev_web_fixtures: %s\n", e.what());

@@ -373,6 +373,24 @@ describe('a script that never waits', () => {
   }
 });
 
+describe('a script that prints without end', () => {
+  test('fills the console panel only so far, and Esc ends it', async () => {
+    const page = await open();
+    await waitForConsole(page, 'What is your name?');
+    await chooseFile(page, join(FIXTURES, 'chatter.zev'));
+    await waitForConsole(page, 'Chatter.');
+    // The oldest output makes way for the newest.
+    await eventually(async () => {
+      const text = await consoleText(page);
+      assert.ok(!text.startsWith('Chatter.') && text.length <= 200000, `${text.length} characters`);
+    });
+    await page.keyboard.press('Escape');
+    await waitForStatus(page, /^chatter\.zev: the player has ended$/);
+    assert.match(await consoleText(page), /All work and no play\.\n+ZEV Player: Terminated by USER\n$/);
+    await page.close();
+  });
+});
+
 describe('the screen', () => {
   // The canvas's box, the stage's, and a row of the visible canvas through the red box
   // of click.zev (its virtual row 100), as seen on the screen.
