@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/web-build.sh
-cmake --build build -j 4 --target zev_web_fixtures
+cmake --build build -j 6 --target zev_web_fixtures
 mkdir -p build/web-fixtures
 build/tests/zev_web_fixtures build/web-fixtures
 (cd tests/web && npm ci --no-audit --no-fund --silent)

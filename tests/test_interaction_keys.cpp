@@ -162,6 +162,22 @@ TEST_F(KeysTest, ArrowThenKeyIsOnePoll) {
     EXPECT_EQ(waitInput(p), 'S');
 }
 
+// A typed Esc waits behind a put-back key; an end the host asks for does not.
+TEST_F(KeysTest, AnEndTheHostAsksForEndsTheRunBehindPutBackKeys) {
+    unreadKey(p, 'a');
+    m.keyboard.push(kEscKey);
+    EXPECT_TRUE(keyPending(p));
+    EXPECT_EQ(readKey(p), 'a');
+    unreadKey(p, 'a');
+    m.requestEnd();
+    try {
+        keyPending(p);
+        FAIL() << "keyPending returned";
+    } catch (const PlayerExit& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+}
+
 TEST_F(KeysTest, MouseResetWithoutDriverIsFatal) {
     MachineConfig noMouse = quietConfig();
     noMouse.mousePresent = false;

@@ -9,8 +9,8 @@ target_compile_options(zevp PRIVATE -fexceptions)
 set(ZEVP_GLUE ${CMAKE_SOURCE_DIR}/src/platform/web_glue.js)
 target_link_options(zevp PRIVATE
   -fexceptions
-  # Every wait of the player sleeps in the page's event loop.
-  -sASYNCIFY -sASYNCIFY_IMPORTS=['zevp_sleep'] -sASYNCIFY_STACK_SIZE=65536
+  # Every wait of the player sleeps in the page's event loop, and a busy player yields to it.
+  -sASYNCIFY -sASYNCIFY_IMPORTS=['zevp_sleep','zevp_yield'] -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE -sEXPORT_NAME=createZevp -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXPORTED_RUNTIME_METHODS=['ccall','FS']
   # The page's Content-Security-Policy allows no eval.

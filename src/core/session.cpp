@@ -22,12 +22,12 @@ MachineConfig machineConfigOf(const CommandLine& cl, bool realClockByDefault) {
     return config;
 }
 
-int playTaskSet(Machine& machine, const CommandLine& cl) {
+int playTaskSet(Machine& machine, const CommandLine& cl, bool* taskBegan) {
     RunResults results;
-    return playTaskSet(machine, cl, results);
+    return playTaskSet(machine, cl, results, taskBegan);
 }
 
-int playTaskSet(Machine& machine, const CommandLine& cl, RunResults& results) {
+int playTaskSet(Machine& machine, const CommandLine& cl, RunResults& results, bool* taskBegan) {
     // The text screen is drawn with the 8 x 16 font of font.lib; without one its cells show
     // blank in their background colour.
     const std::string fontPath = findSideFile(cl.dataDir, cl.containerPath(), "font.lib").path;
@@ -39,6 +39,7 @@ int playTaskSet(Machine& machine, const CommandLine& cl, RunResults& results) {
     player.debugMode = cl.debugMode();
     player.results = &results;
     const int status = playToEnd(player);
+    if (taskBegan) *taskBegan = player.taskNamed;
     // Only a container that does not open ends without a fatal message.
     recordStartFailure(results, "Input file not found: " + player.containerPath);
     return status;

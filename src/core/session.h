@@ -13,9 +13,11 @@ namespace zev {
 MachineConfig machineConfigOf(const CommandLine& commandLine, bool realClockByDefault);
 
 // Loads the text screen's font, plays the task set the command line names and returns the
-// exit status.
-int playTaskSet(Machine& machine, const CommandLine& commandLine);
+// exit status. taskBegan, where given, tells whether a task was found and began, or the
+// player ended before (no such file, not a task set, bad side files).
+int playTaskSet(Machine& machine, const CommandLine& commandLine, bool* taskBegan = nullptr);
 // The same, recording the run's results as it goes.
-int playTaskSet(Machine& machine, const CommandLine& commandLine, RunResults& results);
+int playTaskSet(Machine& machine, const CommandLine& commandLine, RunResults& results,
+                bool* taskBegan = nullptr);
 
 }  // namespace zev

@@ -1,5 +1,6 @@
 // zevp in a web page: the page calls zevp_play with the command line, one argument a line,
 // and awaits its exit status; the player runs on the same virtual PC as on the desktop.
+// zevp_task_began then tells whether the run got as far as a task.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr const char* kCanvas = "#screen";
+
+bool taskBegan = false;  // of the last run
 
 std::vector<std::string> splitLines(const char* text) {
     std::vector<std::string> lines;
@@ -49,7 +52,12 @@ int fail(std::FILE* console, const std::string& message) {
 
 }  // namespace
 
+extern "C" EMSCRIPTEN_KEEPALIVE int zevp_task_began() {
+    return taskBegan ? 1 : 0;
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int zevp_play(const char* arguments) {
+    taskBegan = false;
     const auto console = openPageConsole();
     zev::CommandLine cl;
     std::string error;
@@ -64,7 +72,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zevp_play(const char* arguments) {
     zev::Machine machine(config, host, console.get());
     if (!machine.startupError().empty()) return fail(console.get(), machine.startupError());
     host.attach(machine);
-    const int status = zev::playTaskSet(machine, cl);
+    const int status = zev::playTaskSet(machine, cl, &taskBegan);
     machine.shutdown();
     host.showFinal(machine);
     host.detach(machine);

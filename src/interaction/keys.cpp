@@ -64,6 +64,7 @@ int unreadKey(Player& p, uint16_t key) {
 }
 
 bool keyPendingSlow(Player& p) {
+    if (p.pc.endRequested()) terminateByUser(p);
     checkBreak(p);
     if (p.input.keyDepth > 0) return true;
     uint16_t word = 0;

@@ -11,7 +11,7 @@ namespace zev {
 void checkBreak(Player& p);
 uint16_t readKey(Player& p);
 int unreadKey(Player& p, uint16_t key);  // the key, or -1 when the stack is full
-bool keyPendingSlow(Player& p);
+bool keyPendingSlow(Player& p);          // ends the run when the host asked for it
 // Called before every script token: a few instructions when nothing is pending.
 [[gnu::always_inline]] inline bool keyPending(Player& p) {
     p.pc.poll();

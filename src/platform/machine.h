@@ -70,6 +70,12 @@ class Machine {
         if (--pollCountdown_ == 0) pollSlow();
     }
 
+    // The host asks the player to end (another task set in the page, a restart): unlike a
+    // typed Esc, which waits behind keys put back for an answer, the player's next look at
+    // the keyboard ends the run. The host also stores an Esc, so that a wait ends.
+    void requestEnd() { endRequested_ = true; }
+    bool endRequested() const { return endRequested_; }
+
     // BIOS keyboard services (INT 16h functions 0, 1, 2; the Ctrl+Break flag at 0040:0071).
     uint16_t biosReadKey();            // function 0: waits for a key word
     bool biosPeekKey(uint16_t& word);  // function 1: the next key word, left in the buffer
@@ -148,6 +154,7 @@ class Machine {
     Frame finalScreen_;
     bool finalCaptured_ = false;
     bool inputStarted_ = false;  // replay input flows from the player's first poll on
+    bool endRequested_ = false;
 };
 
 }  // namespace zev

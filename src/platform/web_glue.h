@@ -8,6 +8,9 @@
 extern "C" {
 // Sleeps ms milliseconds in the page's event loop, or less when input arrives (ASYNCIFY).
 void zevp_sleep(int ms);
+// Hands control to the page's event loop for one turn: its input, timers and drawing run
+// (ASYNCIFY).
+void zevp_yield();
 // Input arrived: a sleep that is running ends early.
 void zevp_wake();
 // Draws w x h RGBA pixels at (x, y) into the canvas of width x height pixels.

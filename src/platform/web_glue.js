@@ -17,6 +17,18 @@ mergeInto(LibraryManager.library, {
       Module['zevpWake'] = wake;
     });
   },
+  // A task of its own right behind whatever the page has queued (a message, not a timer:
+  // browsers hold back timers that keep setting timers).
+  zevp_yield: function () {
+    Asyncify.handleSleep(function (wakeUp) {
+      var channel = Module['zevpYieldChannel'];
+      if (!channel) channel = Module['zevpYieldChannel'] = new MessageChannel();
+      channel.port1.onmessage = function () {
+        wakeUp();
+      };
+      channel.port2.postMessage(0);
+    });
+  },
   zevp_wake: function () {
     var wake = Module['zevpWake'];
     // Later, once the event's own call into the player has returned.

@@ -1,5 +1,7 @@
 #include "platform/web_host.h"
 
+#include <emscripten/emscripten.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -13,10 +15,14 @@ namespace {
 
 constexpr uint16_t kEscWord = 0x011B;
 constexpr uint64_t kFrameMicros = 16667;  // at most 60 pictures a second
+// The longest the player keeps the page's event loop busy: a script that never waits still
+// lets the page take keys, clicks and its own buttons.
+constexpr double kLongestBusyMillis = 50;
 
 }  // namespace
 
-WebHost::WebHost(std::string canvas) : canvas_(std::move(canvas)) {
+WebHost::WebHost(std::string canvas)
+    : canvas_(std::move(canvas)), pageHadControlMs_(emscripten_get_now()) {
     const char* c = canvas_.c_str();
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKey);
@@ -89,7 +95,9 @@ bool WebHost::takeKey(int type, const EmscriptenKeyboardEvent& e) {
     if (down) {
         if (isAltEnter(key, modifiers)) return false;  // the page's full screen
         if (isCtrlBreak(key, modifiers)) input.kind = Input::Kind::Break;
-        input.word = keyWordOfDomKeyDown({code, e.key, modifiers});
+        const uint16_t word = keyWordOfDomKeyDown({code, e.key, modifiers});
+        // The browser's shortcuts stay the browser's; the key still counts as held.
+        if (lessonReadsKey(word, modifiers)) input.word = word;
     }
     const bool ours = input.kind == Input::Kind::Break || input.word != 0;
     // The keyboard's own repeat stands in for the browser's.
@@ -118,6 +126,7 @@ void WebHost::arrived(const Input& input) {
 }
 
 void WebHost::pump(Machine& machine) {
+    if (emscripten_get_now() - pageHadControlMs_ >= kLongestBusyMillis) yieldToPage(machine);
     const uint64_t now = machine.clock.realMicros();
     if (released_) {
         released_ = false;
@@ -128,7 +137,9 @@ void WebHost::pump(Machine& machine) {
     inputs_.clear();
     for (int n = typematic_.due(now); n > 0; --n) machine.keyboard.push(typematic_.word());
     // Until the player has ended, it always finds an Esc.
-    if (zevp_end_requested() && machine.keyboard.empty()) machine.keyboard.push(kEscWord);
+    if (!zevp_end_requested()) return;
+    machine.requestEnd();
+    if (machine.keyboard.empty()) machine.keyboard.push(kEscWord);
 }
 
 void WebHost::apply(const Input& input, Machine& machine) {
@@ -156,16 +167,29 @@ void WebHost::apply(const Input& input, Machine& machine) {
     }
 }
 
+// The canvas is the picture's box. The pointer is at the centre of the CSS pixel the event
+// names, and there it sees the picture's pixel the scaling put in that pixel's centre:
+// hence the mapping in half pixels, exact at any size, whole multiple or not.
 void WebHost::moveMouse(int x, int y, Machine& machine) {
     double w = 0, h = 0;
     emscripten_get_element_css_size(canvas_.c_str(), &w, &h);
-    const ViewRect view{0, 0, static_cast<int>(w), static_cast<int>(h)};
-    const VirtualPoint p = windowToVirtual(view, machine.video.pixelRows(), x, y);
+    const ViewRect halves{0, 0, 2 * static_cast<int>(w), 2 * static_cast<int>(h)};
+    const VirtualPoint p = windowToVirtual(halves, machine.video.pixelRows(), 2 * x + 1, 2 * y + 1);
     machine.mouse.hostMove(p.x, p.y);
 }
 
 void WebHost::sleepMicros(uint64_t us) {
     zevp_sleep(static_cast<int>((us + 999) / 1000));
+    pageHadControlMs_ = emscripten_get_now();
+}
+
+// The picture and the console output so far go with it: the page shows a busy script's
+// progress.
+void WebHost::yieldToPage(Machine& machine) {
+    machine.console.flush();
+    present(machine);
+    zevp_yield();
+    pageHadControlMs_ = emscripten_get_now();
 }
 
 void WebHost::present(Machine& machine) {

@@ -1,7 +1,8 @@
 // The browser host: the machine's display drawn into the page's canvas, the page's keyboard
 // and mouse events taken into the BIOS keyboard and the INT 33h driver, the speaker played
 // by the page's WebAudio. Every wait of the player sleeps in the page's event loop
-// (ASYNCIFY), so the page stays responsive and an idle player costs next to nothing.
+// (ASYNCIFY), so an idle player costs next to nothing, and a player that keeps computing
+// yields to it every 50 ms, so the page never stops answering.
 // The page's side is web_glue.js.
 #pragma once
 
@@ -62,6 +63,7 @@ class WebHost final : public Host, private SpeakerListener {
     KeyModifiers modifiersOf(const EmscriptenKeyboardEvent& e) const;
     void apply(const Input& input, Machine& machine);
     void moveMouse(int x, int y, Machine& machine);
+    void yieldToPage(Machine& machine);
     void arrived(const Input& input);
     void draw();
     void speakerChanged(uint64_t pit, double hz) override;
@@ -75,6 +77,7 @@ class WebHost final : public Host, private SpeakerListener {
     HostScreen screen_;
     std::vector<uint8_t> rgba_;
     uint64_t nextFrameUs_ = 0;
+    double pageHadControlMs_;  // when the page's event loop last ran (emscripten_get_now)
 };
 
 }  // namespace zev

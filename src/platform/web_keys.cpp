@@ -90,6 +90,10 @@ bool isKeypadDigit(PcKey key) {
     return key >= 0x47 && key <= 0x53 && key != 0x4A && key != 0x4E;
 }
 
+constexpr uint8_t kShiftTabScan = 0x0F;
+constexpr uint8_t kFirstCursorScan = 0x47;  // Home, the cursor keys, ..., Insert, Delete
+constexpr uint8_t kLastCursorScan = 0x53;
+
 }  // namespace
 
 PcKey pcKeyOfDomCode(std::string_view code) {
@@ -120,6 +124,17 @@ uint16_t keyWordOfDomKeyDown(const DomKeyDown& e) {
     if (const uint16_t word = keyWordOfPress(key, modifiers)) return word;
     if (modifiers.ctrl || modifiers.alt || !typesCharacter) return 0;
     return keyWordOfText(character, scanOf(key));
+}
+
+bool lessonReadsKey(uint16_t word, const KeyModifiers& modifiers) {
+    if (word == 0) return false;
+    const bool character = (word & 0xFF) != 0;
+    // AltGr's characters come with Ctrl and Alt but without the control code Ctrl gives.
+    if (modifiers.ctrl && modifiers.alt) return character && (word & 0xFF) >= 0x20;
+    if (modifiers.ctrl || modifiers.alt) return false;
+    if (character) return true;
+    const uint8_t scan = static_cast<uint8_t>(word >> 8);
+    return scan == kShiftTabScan || (scan >= kFirstCursorScan && scan <= kLastCursorScan);
 }
 
 }  // namespace zev

@@ -23,4 +23,10 @@ struct DomKeyDown {
 // on its scan code; 0 for neither (a modifier, a dead key, a character CP866 lacks).
 uint16_t keyWordOfDomKeyDown(const DomKeyDown& e);
 
+// Whether a lesson can read the key word of a press: characters, Enter, Esc, Tab and
+// Backspace, Shift+Tab, the cursor keys and the keypad, Insert and Delete. Presses with
+// Ctrl or Alt (but AltGr's characters) and the function keys it never reads; they are the
+// browser's (reload, address bar, find, copy, full screen, developer tools, tabs).
+bool lessonReadsKey(uint16_t word, const KeyModifiers& modifiers);
+
 }  // namespace zev

@@ -43,7 +43,7 @@ const idleProfile = mkdtempSync(join(tmpdir(), 'zevp-measure-'));
 const idle = await chromium.launchPersistentContext(idleProfile, { executablePath, headless: true, args: ['--headless', '--disable-gpu'] });
 const idlePage = await idle.newPage();
 await idlePage.goto(server.url);
-await idlePage.waitForSelector('#console:has-text("What is your name?")', { timeout: 20000 });
+await idlePage.waitForSelector('#console:has-text("What is your name?")', { state: 'attached', timeout: 20000 });
 const cdp = await idlePage.context().newCDPSession(idlePage);
 await cdp.send('Performance.enable');
 const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
