@@ -302,6 +302,12 @@ bool resultsFileWritable(const std::string& path, std::string& error) {
     return true;
 }
 
+std::string answerJson(const AnswerRecord& answer) {
+    std::string out;
+    appendAnswer(out, answer, "");
+    return out;
+}
+
 bool writeResultsFile(const std::string& path, const std::string& json, std::string& error) {
     std::string temporary;
     const int fd = makeTemporary(path, temporary, error);
