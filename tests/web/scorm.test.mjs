@@ -265,6 +265,24 @@ describe('the package in a learning platform', () => {
     }));
   });
 
+  test('leaving the page in the middle commits what was done', async () => {
+    await Promise.all(VERSIONS.map(async (version) => {
+      const page = await launch(version);
+      await play(page, SOLUTION.slice(0, SOLUTION.findIndex((s) => s.answers === 2) + 1));
+      await page.evaluate(() => { document.getElementById('lesson').src = 'about:blank'; });
+      await until(async () => (await calls(page)).some((c) => /Finish|Terminate/.test(c.name)), 'the finish');
+      const set = await values(page);
+      const f = FORMATS[version];
+      assert.equal(set[version === '1.2' ? f.status : 'cmi.completion_status'], 'incomplete');
+      assert.equal(set[f.exit], 'suspend');
+      assert.match(set[f.session], f.timespan);
+      assert.equal(await interactionCount(page), 2);
+      expectInteractions(set, f, expected.answers.slice(0, 2));
+      await expectCleanSession(page);
+      await page.close();
+    }));
+  });
+
   test('a platform that refuses a value or throws is told of in the panel, and the lesson plays on', async () => {
     const page = await launch('1.2', '&refuse=cmi.core.lesson_status&throw=LMSCommit');
     await waitForConsole(page, 'SCORM: LMSSetValue("cmi.core.lesson_status", "incomplete") failed: 405');
