@@ -23,12 +23,26 @@ const char* keyword(EntryKind kind) {
             return "picture ";
         case EntryKind::Map:
             return "map ";
+        case EntryKind::Score:
+            return "score ";
     }
     return "";
 }
 
+void expectScoreReadBack(const ManifestEntry& e) {
+    const zev::ScoreDeclaration& s = e.score;
+    std::string line = "score " + quoteManifestField(s.variable) + " " + std::to_string(s.max);
+    if (s.pass) line += " " + std::to_string(*s.pass);
+    const Manifest again = parseManifest(line + "\n", "again");
+    if (!again.problems.empty() || again.entries.size() != 1 ||
+        again.entries[0].score.variable != s.variable || again.entries[0].score.max != s.max ||
+        again.entries[0].score.pass != s.pass)
+        std::abort();
+}
+
 // The entry's fields written back into a line of its kind and read again.
 void expectReadBack(const ManifestEntry& e) {
+    if (e.kind == EntryKind::Score) return expectScoreReadBack(e);
     const bool block = e.kind != EntryKind::Description && e.kind != EntryKind::Header;
     std::string line = keyword(e.kind) + quoteManifestField(e.name);
     if (block) line += " " + quoteManifestField(e.file, FieldText::Path);

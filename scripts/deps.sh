@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests, the benchmarks and the package need
 # (lbreakout2-data: PNG artwork for the compression benchmark's pictures; libzip-dev and
-# libxml2-dev: zevc's SCORM packages).
+# libxml2-dev: zevc's SCORM packages; unzip: the browser test opens them).
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev liblz4-dev libpng-dev
           zlib1g-dev console-setup-linux yabasic libsdl2-dev libx11-dev xvfb xdotool dpkg-dev
-          file emscripten chromium lbreakout2-data libzip-dev libxml2-dev)
+          file emscripten chromium lbreakout2-data libzip-dev libxml2-dev unzip)
 # The browser test's node and npm: Debian's, unless a node with its own npm is there.
 command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()

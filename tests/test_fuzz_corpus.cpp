@@ -175,7 +175,8 @@ void manifests(const Corpus& c) {
     c.add("manifest", "every_entry",
           "description \"a lesson\"\n# comment\n\nscript intro intro.bas compress=1\n"
           "picture p p.png mode=0 x=3 y=4 dither\npicture q q.BIN compress=x\nmap m m.txt\n"
-          "header\nheader \"second set\"\nscript \"\\x80\\xE0 \\\"q\\\"\" \"my dir/a.bas\"\n");
+          "header\nheader \"second set\"\nscore pts 15 8\nscript \"\\x80\\xE0 \\\"q\\\"\" \"my "
+          "dir/a.bas\"\n");
     c.add("manifest", "problems",
           "script intro\npicture p p.png mode=3\nmap m m.txt compress=Z\nscript \"a\\q\" i.bas\n"
           "description a\ndescription b\n");

@@ -149,6 +149,19 @@ TEST(ResultsFile, TimesAreThePlayersClock) {
     EXPECT_GE(numberField(json, "timeMs"), duration + 9999);
 }
 
+TEST(ResultsFile, AContainerThatDoesNotOpenIsAFailedRun) {
+    test::RunSetup setup;
+    setup.args = {"none.zev"};
+    setup.options.push_back("--results=r.json");
+    setup.keep = {"r.json"};
+    const test::PlayerRun run = test::runPlayer(setup);
+    EXPECT_EQ(run.status, 1);
+    const std::string json = run.kept.at("r.json");
+    for (const char* piece : {"\"outcome\": \"failed-error\"", "\"error\": null",
+                              "\"message\": \"Input file not found: none.zev\"", "\"answers\": []"})
+        EXPECT_NE(json.find(piece), std::string::npos) << piece << "\n" << json;
+}
+
 TEST(ResultsFile, AFolderThatTakesNoFileStopsBeforeThePlay) {
     test::RunSetup setup;
     setup.files["t.zev"] = withScore("print 1\n", {"a", 1, {}});

@@ -20,7 +20,7 @@ set_target_properties(zevp PROPERTIES SUFFIX ".js" LINK_DEPENDS ${ZEVP_GLUE}
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
 
 # The page itself.
-set(ZEVP_PAGE_FILES index.html zevp-page.js zevp-page.css)
+set(ZEVP_PAGE_FILES index.html zevp-page.js zevp-page.css zevp-scorm.js)
 foreach(f ${ZEVP_PAGE_FILES})
   configure_file(${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/site/${f} COPYONLY)
 endforeach()

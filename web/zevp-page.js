@@ -228,6 +228,10 @@
     endRequested() {
       return endRequested;
     },
+    // The run's results as they are recorded, for a learning platform (zevp-scorm.js).
+    results(kind, index, text) {
+      if (window.zevpScorm) window.zevpScorm.record(kind, index, text, appendConsole);
+    },
   };
 
   // The speaker: a square wave, scheduled on the audio clock a little behind the machine's.

@@ -40,7 +40,8 @@ int askOrdinal(const Player& p, uint32_t offset) {
     return ordinal;
 }
 
-std::string textCp866ToUtf8(const char* message, const char* extra) {
+// The final message and its extra on one line of UTF-8 (a script error's has a line break).
+std::string finalMessage(const char* message, const char* extra) {
     std::string text = message;
     if (extra) text += extra;
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
@@ -223,7 +224,7 @@ void recordEnd(Player& p, const char* message, int16_t code, const char* extra) 
         r.outcome =
             std::strcmp(message, "All done!") == 0 ? Outcome::Completed : Outcome::Incomplete;
     }
-    r.message = textCp866ToUtf8(message, extra);
+    r.message = finalMessage(message, extra);
     r.timeMs = nowMs(p);
     readScore(p, r);
     if (r.onEnd) r.onEnd(r);
@@ -300,6 +301,12 @@ bool resultsFileWritable(const std::string& path, std::string& error) {
     ::close(fd);
     ::unlink(temporary.c_str());
     return true;
+}
+
+std::string answerJson(const AnswerRecord& answer) {
+    std::string out;
+    appendAnswer(out, answer, "");
+    return out;
 }
 
 bool writeResultsFile(const std::string& path, const std::string& json, std::string& error) {

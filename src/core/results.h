@@ -63,6 +63,8 @@ void recordStartFailure(RunResults& results, const std::string& message);
 const char* outcomeName(Outcome outcome);
 // The record as JSON (UTF-8), for the results file and the page.
 std::string resultsJson(const RunResults& results, const std::string& taskSet);
+// One answer as the record's answers list holds it.
+std::string answerJson(const AnswerRecord& answer);
 // Writes the JSON through a temporary file renamed over path; false with the reason.
 bool writeResultsFile(const std::string& path, const std::string& json, std::string& error);
 // Whether the folder of path takes the temporary file (checked before a run; nothing stays).

@@ -45,6 +45,21 @@ std::unique_ptr<std::FILE, FileCloser> openPageConsole() {
     return std::unique_ptr<std::FILE, FileCloser>(fopencookie(nullptr, "w", io));
 }
 
+void toPage(const char* kind, size_t index, const std::string& json) {
+    zevp_results(kind, static_cast<int>(index), json.data(), json.size());
+}
+
+// The page hears of every answer as it is given or judged, and of the end.
+void reportToPage(zev::RunResults& results, const std::string& taskSet) {
+    toPage("start", 0, taskSet);
+    results.onAnswer = [](const zev::RunResults& r, size_t i) {
+        toPage("answer", i, zev::answerJson(r.answers[i]));
+    };
+    results.onEnd = [taskSet](const zev::RunResults& r) {
+        toPage("end", 0, zev::resultsJson(r, taskSet));
+    };
+}
+
 int fail(std::FILE* console, const std::string& message) {
     std::fprintf(console, "zevp: %s\n", message.c_str());
     return 2;
@@ -72,7 +87,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zevp_play(const char* arguments) {
     zev::Machine machine(config, host, console.get());
     if (!machine.startupError().empty()) return fail(console.get(), machine.startupError());
     host.attach(machine);
-    const int status = zev::playTaskSet(machine, cl, &taskBegan);
+    zev::RunResults results;
+    reportToPage(results, cl.containerPath());
+    const int status = zev::playTaskSet(machine, cl, results, &taskBegan);
     machine.shutdown();
     host.showFinal(machine);
     host.detach(machine);

@@ -21,4 +21,7 @@ void zevp_tone(double seconds, double hz);
 void zevp_console(const char* bytes, size_t length);
 // The page asks the player to end (another task set, a restart).
 int zevp_end_requested();
+// The run's results as they are recorded: "start" (the task set's name), "answer" (answer
+// number index as JSON, again whenever a test judges it) and "end" (the whole record).
+void zevp_results(const char* kind, int index, const char* text, size_t length);
 }

@@ -1,6 +1,6 @@
 // The page's side of the browser host (web_host.cpp, web_glue.h). The page passes an object
 // as Module.zevpPage with draw(rgba, x, y, w, h, width, height), tone(seconds, hz), console(bytes) and
-// endRequested(); nothing here evaluates anything.
+// endRequested(), and may have results(kind, index, text); nothing here evaluates anything.
 mergeInto(LibraryManager.library, {
   zevp_sleep: function (ms) {
     Asyncify.handleSleep(function (wakeUp) {
@@ -42,6 +42,11 @@ mergeInto(LibraryManager.library, {
   },
   zevp_console: function (bytes, length) {
     Module['zevpPage'].console(HEAPU8.slice(bytes, bytes + length));
+  },
+  zevp_results: function (kind, index, text, length) {
+    var page = Module['zevpPage'];
+    if (!page.results) return;
+    page.results(UTF8ToString(kind), index, UTF8ToString(text, length));
   },
   zevp_end_requested: function () {
     return Module['zevpPage'].endRequested() ? 1 : 0;
