@@ -5,6 +5,19 @@
 
 namespace zev {
 
+// Binding levels, loosest first: or and xor, and, the prefix not, comparisons, + and -,
+// * and /, ^.
+enum BindingLevel : int {
+    kOrLevel = 1,
+    kAndLevel,
+    kNotLevel,
+    kRelationLevel,
+    kSumLevel,
+    kProductLevel,
+    kPowerLevel
+};
+
+
 // Reads an expression at the read position; the token that ended it is put back.
 // The caller owns the result.
 Value evaluateExpression(Player& p);
