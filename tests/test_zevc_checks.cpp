@@ -96,6 +96,22 @@ TEST_F(ZevcChecks, ErrorsStopTheBuildAndWarningsLetItThrough) {
     }
 }
 
+TEST_F(ZevcChecks, TheDemoAndTheExamplesBuildWithoutAWarning) {
+    const fs::path examples = fs::path(ZEVP_SOURCE_DIR) / "examples";
+    const std::string sets[] = {
+        "'" ZEVP_BUILD_DIR "/demo-set'",
+        "'" + (examples / "hello/hello.bas").string() + "' '" +
+            (examples / "hello/words.bas").string() + "'",
+    };
+    for (const std::string& operands : sets) {
+        const std::string command = "'" ZEVC_BINARY "' -Werror -o '" + (dir / "out.zev").string() +
+                                    "' " + operands + " 2>'" + (dir / "err.txt").string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << operands;
+        std::ifstream in(dir / "err.txt", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "") << operands;
+    }
+}
+
 TEST_F(ZevcChecks, WerrorMakesWarningsErrorsAndColourFollowsTheTerminal) {
     write("taskset.txt", "script main main.bas\n");
     write("main.bas", "x = 1\n\tgoto 10\n  y = 2\n10 chain \"exit\"\n");

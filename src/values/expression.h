@@ -17,7 +17,6 @@ enum BindingLevel : int {
     kPowerLevel
 };
 
-
 // Reads an expression at the read position; the token that ended it is put back.
 // The caller owns the result.
 Value evaluateExpression(Player& p);
