@@ -79,6 +79,7 @@ class StatementChecker {
             try {
                 statement(t);
             } catch (const StatementError&) {
+                depth_ = 0;
                 if (endsStatement(lastTaken_)) pos_ = lastTaken_.start;  // read on from there
                 skipStatement();
             }
@@ -209,7 +210,14 @@ class StatementChecker {
 
     // ------------------------------------------------------------ expressions
 
-    Expr expression() { return chain(kOrLevel); }
+    // Every nesting (parentheses, arguments) passes here; the bound keeps the checker's own
+    // stack safe on any text.
+    Expr expression() {
+        if (++depth_ > kMaxDepth) fail(pos_, "expression nested too deeply to check");
+        Expr e = chain(kOrLevel);
+        --depth_;
+        return e;
+    }
     Expr number(const std::string& what) {
         Expr e = expression();
         requireKind(e, Kind::Number, what);
@@ -869,6 +877,8 @@ class StatementChecker {
     CachedToken lastTaken_;
     const LabelUse& useLabel_;
     std::vector<uint32_t> lineStarts_;
+    static constexpr int kMaxDepth = 1000;
+    int depth_ = 0;
     int32_t openIf_ = -1;  // the if whose then or else part the line is in
     bool inElse_ = false;
     StatementScan out_;
