@@ -265,7 +265,10 @@ TEST(TaskChecks, StatementsAndWarnings) {
     for (const auto* cases : {&kStatementCases, &kWarningCases}) {
         for (const ScriptCase& c : *cases)
             EXPECT_EQ(report(withNeighbours(script(c.source))), c.expected) << c.what;
-    }
+    }  // Nesting deep enough to exhaust a recursive reader is refused, not followed.
+    const std::string deep = "x = " + std::string(1001, '(') + "1" + std::string(1001, ')') + "\n";
+    EXPECT_EQ(report({script(deep)}),
+              Lines{"main.bas:1:1005: error: expression nested too deeply to check"});
 }
 
 // The player keeps one variable table for the whole run: names of different tasks meet.
