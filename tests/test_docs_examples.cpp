@@ -260,7 +260,7 @@ TEST(DocsLanguage, EveryKeywordAndFunctionHasAHeading) {
         EXPECT_TRUE(keywords.count(code)) << "no heading names the keyword of code " << code;
     }
     for (int f = 0; f < kFunctionCount; ++f)
-        EXPECT_TRUE(functions.count(f)) << "no heading names " << kFunctionNames[f];
+        EXPECT_TRUE(functions.count(f)) << "no heading names " << kBuiltins[f].name;
 }
 
 }  // namespace

@@ -252,7 +252,7 @@ TEST(FuzzCorpus, ScriptDictionaryMatchesTheTokenizer) {
         EXPECT_TRUE(keywords.contains(code)) << "keyword code " << code;
     }
     for (int f = 0; f < kFunctionCount; ++f)
-        EXPECT_TRUE(functions.contains(f)) << kFunctionNames[f];
+        EXPECT_TRUE(functions.contains(f)) << kBuiltins[f].name;
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST_F(ZevcTest, EveryBadTaskSetNamesTheFileAndPlaceAndWritesNothing) {
     for (const auto& c : cases) {
         const test::ToolRun r = build(c.manifest);
         EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_EQ(r.err, c.errors + "\nzevc: out.zev not written\n") << c.name;
+        EXPECT_EQ(test::problemLines(r.err), c.errors + "\nzevc: out.zev not written\n") << c.name;
         EXPECT_EQ(test::readBytes(folder.path / "out.zev"), Bytes({'o', 'l', 'd'})) << c.name;
         EXPECT_EQ(entries(), (std::vector<std::string>{"out.zev", "set"})) << c.name;
     }
@@ -194,7 +194,7 @@ TEST_F(ZevcTest, AFolderWithEveryEntryKindBuildsItsBlocksInOrder) {
         "script \"raw \\x01\\\\\" raw.bin compress=0\r\n"  // the text '0', not a NUL
         "header\r\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err,
+    EXPECT_EQ(test::problemLines(r.err),
               "set/taskset.txt:8:1: warning: script 'raw \x01\\' has compress mode '0'; the "
               "player unpacks only mode '1' (ERR 022)\n");
     EXPECT_EQ(entries(), (std::vector<std::string>{"out.zev", "set"}));
@@ -303,7 +303,7 @@ TEST_F(ZevcTest, ScriptListsAreBuiltAndCheckedAsBefore) {
 
     const test::ToolRun bad = zevc({"-o", "new.zev", "a.bas", "b.bas", "none.bas"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err,
+    EXPECT_EQ(test::problemLines(bad.err),
               "b.bas:1:7: error: unterminated string literal\n"
               "none.bas: error: cannot read the file: No such file or directory\n"
               "zevc: new.zev not written\n");

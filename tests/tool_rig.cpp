@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 
 namespace zev::test {
 namespace {
@@ -20,6 +22,20 @@ std::string takeFile(const fs::path& path) {
 }
 
 }  // namespace
+
+std::string problemLines(const std::string& err) {
+    static const std::regex placed(R"(^[^ ]+:[0-9]+:[0-9]+: (error|warning): .*)");
+    std::istringstream in(err);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        out += line + "\n";
+        if (std::regex_match(line, placed)) {
+            std::getline(in, line);
+            std::getline(in, line);
+        }
+    }
+    return out;
+}
 
 ToolRun runIn(const fs::path& folder, const std::string& program,
               const std::vector<std::string>& args) {

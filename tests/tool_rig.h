@@ -18,4 +18,8 @@ struct ToolRun {
 ToolRun runIn(const std::filesystem::path& folder, const std::string& program,
               const std::vector<std::string>& args);
 
+// A tool's stderr with the source line and caret under each placed problem left out, so
+// that tests of the messages and their places read one line a problem.
+std::string problemLines(const std::string& err);
+
 }  // namespace zev::test

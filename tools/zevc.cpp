@@ -1,7 +1,13 @@
 // zevc: builds a task set container from a task-set folder, or from BASIC sources.
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +17,7 @@
 #include "authoring/taskset_unpack.h"
 #include "platform/cp866.h"
 #include "scorm_package.h"
+#include "script/script_place.h"
 #include "tool_support.h"
 
 namespace {
@@ -58,7 +65,12 @@ constexpr const char* kUsage =
     "),\n"
     "the task set as lesson.zev, font.lib and star.lib. -o may be given too.\n"
     "\n"
-    "Problems are reported as FILE:LINE:COLUMN: error: TEXT.\n"
+    "Every statement of every script is checked as the player reads it. Problems are\n"
+    "reported as FILE:LINE:COLUMN: error: TEXT (or warning:), then the line and a caret;\n"
+    "errors stop the build, warnings do not.\n"
+    "  -Werror              warnings are errors\n"
+    "  --color=WHEN         colour the problems: auto (when stderr is a terminal and\n"
+    "                       NO_COLOR is not set; the default), always or never\n"
     "Exit status: 0 built, 1 a problem in the task set or the output, 2 bad usage.\n";
 
 // The manifest an operand names (a folder's taskset.txt, or any .txt file), or "" when it
@@ -115,13 +127,85 @@ void writeScorm(const Arguments& a, const std::string& path,
     writeScormPackage(path, package);
 }
 
+// The colours gcc gives the parts of a problem report.
+struct Palette {
+    const char* locus = "";
+    const char* error = "";
+    const char* warning = "";
+    const char* caret = "";
+    const char* reset = "";
+};
+
+Palette paletteFor(const std::string& when) {
+    bool colour = false;
+    if (when == "always") {
+        colour = true;
+    } else if (when == "auto") {
+        const char* noColor = std::getenv("NO_COLOR");
+        colour = ::isatty(STDERR_FILENO) && !(noColor && *noColor);
+    } else if (when != "never") {
+        throw UsageError("--color expects auto, always or never");
+    }
+    if (!colour) return {};
+    return {"\033[01m", "\033[01;31m", "\033[01;35m", "\033[01;32m", "\033[m"};
+}
+
+// The lines of the files the problems name, read once each.
+class SourceLines {
+  public:
+    std::string line(const std::string& path, size_t number) {
+        auto it = files_.find(path);
+        if (it == files_.end()) it = files_.emplace(path, read(path)).first;
+        return number >= 1 && number <= it->second.size() ? it->second[number - 1] : "";
+    }
+
+  private:
+    static std::vector<std::string> read(const std::string& path) {
+        std::vector<std::string> lines;
+        std::ifstream in(path, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (lines.empty() && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    std::map<std::string, std::vector<std::string>> files_;
+};
+
+// "FILE:LINE:COLUMN: error: TEXT", the line and a caret under the column, as gcc writes it.
+void report(const Diagnostic& d, SourceLines& sources, const Palette& c) {
+    const std::string head = formatDiagnostic(d);
+    const std::string kind = d.error ? ": error: " : ": warning: ";
+    const size_t split = head.find(kind);
+    std::fprintf(stderr, "%s%s:%s %s%s%s%s\n", c.locus, head.substr(0, split).c_str(), c.reset,
+                 d.error ? c.error : c.warning, kind.substr(2).c_str(), c.reset,
+                 head.substr(split + kind.size()).c_str());
+    if (d.where.line == 0 || d.where.column == 0) return;
+    const std::string line = sources.line(d.where.file, d.where.line);
+    const std::string caret = zev::caretUnder(line, static_cast<uint32_t>(d.where.column));
+    std::fprintf(stderr, "%s\n%s%s%s\n", line.c_str(), c.caret, caret.c_str(), c.reset);
+}
+
 void run(int argc, char** argv) {
+    // -Werror is gcc's spelling; the rest of the command line is the tools' own.
+    std::vector<char*> args;
+    bool warningsAreErrors = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-Werror") == 0)
+            warningsAreErrors = true;
+        else
+            args.push_back(argv[i]);
+    }
     const Arguments a =
-        parseArguments(argc, argv, {"description", "scorm", "scorm-version", "web-dir"});
+        parseArguments(static_cast<int>(args.size()), args.data(),
+                       {"description", "color", "scorm", "scorm-version", "web-dir"});
     if (a.help) {
         std::fputs(kUsage, stdout);
         return;
     }
+    const auto when = a.options.find("color");
+    const Palette palette = paletteFor(when == a.options.end() ? "auto" : when->second);
     const std::string scorm = option(a, "scorm", "");
     if (a.output.empty() && scorm.empty())
         throw UsageError("no output file (-o OUT.zev or --scorm=OUT.zip)");
@@ -129,13 +213,21 @@ void run(int argc, char** argv) {
         throw UsageError("--scorm-version and --web-dir are for --scorm=OUT.zip");
     if (a.operands.empty()) throw UsageError("no task-set folder or source files");
     if (!scorm.empty()) scormVersion(a);  // a bad version before the build
-    const TaskSetBuild result = build(a);
-    for (const Diagnostic& d : result.diagnostics)
-        std::fprintf(stderr, "%s\n", formatDiagnostic(d).c_str());
+    TaskSetBuild result = build(a);
+    SourceLines sources;
+    bool failed = !result.ok();
+    for (Diagnostic& d : result.diagnostics) {
+        if (warningsAreErrors && !d.error) {
+            d.error = true;
+            d.text += " [-Werror]";
+            failed = true;
+        }
+        report(d, sources, palette);
+    }
     const std::string outputs = a.output.empty() ? scorm
                                 : scorm.empty()  ? a.output
                                                  : a.output + " and " + scorm;
-    if (!result.ok()) throw std::runtime_error(outputs + " not written");
+    if (failed) throw std::runtime_error(outputs + " not written");
     if (!scorm.empty()) writeScorm(a, scorm, result.container);
     if (!a.output.empty()) writeWholeFile(a.output, result.container);
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "authoring/expression_nesting.h"
+#include "authoring/flow_checks.h"
+#include "authoring/statement_checks.h"
 #include "core/char_classes.h"
 #include "core/player.h"
 #include "platform/cp866.h"
@@ -35,37 +37,6 @@ bool playerFindsLabel(std::string_view defined, std::string_view used) {
     return equalIgnoringAsciiCase(defined.substr(0, kMaxLabelName), used.substr(0, kMaxLabelName));
 }
 
-// What the expression evaluator takes as a binary operator behind an operand.
-bool isBinaryOperator(const CachedToken& t, const uint8_t* text) {
-    if (t.token.tokenKind == TokenKind::Keyword)
-        return t.token.tokenCode == kAnd || t.token.tokenCode == kOr || t.token.tokenCode == kXor;
-    return t.token.tokenKind == TokenKind::Delimiter && t.token.tokenCode == 0 &&
-           std::strchr("=<>+-*/^", text[t.textStart]) != nullptr;
-}
-
-std::string byteShown(uint8_t byte) {
-    const char32_t cp = cp866ToUnicode(byte);
-    if (cp < 0x20 || cp == 0x7F) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "0x%02X", byte);
-        return "byte " + std::string(buf);
-    }
-    return "character " + quoted(std::string(1, static_cast<char>(byte)));
-}
-
-// The statements that take a label, and those that take a block's name.
-struct LabelStatement {
-    uint8_t code;
-    const char* word;
-};
-constexpr LabelStatement kLabelStatements[] = {
-    {kGoto, "goto"}, {kGosub, "gosub"}, {kReset, "reset"}};
-struct NamingStatement {
-    uint8_t code;
-    char type;
-};
-constexpr NamingStatement kNamingStatements[] = {{kChain, 'C'}, {kShow, 'A'}, {kMap, 'B'}};
-
 class ScriptScanner {
   public:
     explicit ScriptScanner(std::span<const uint8_t> block)
@@ -78,9 +49,11 @@ class ScriptScanner {
     ScriptScan run() {
         scanLabels();
         scanStatements();
+        const std::string tooDeep = "expression nested more than " +
+                                    std::to_string(kMaxExpressionNesting) +
+                                    " levels deep; the player stops there with a syntax error";
         for (const uint32_t at : overDeepExpressions(text_.data(), size_, start_))
-            error(at, "expression nested more than " + std::to_string(kMaxExpressionNesting) +
-                          " levels deep; the player stops there with a syntax error");
+            error(at, tooDeep);
         std::stable_sort(
             out_.findings.begin(), out_.findings.end(),
             [](const ScriptFinding& a, const ScriptFinding& b) { return a.offset < b.offset; });
@@ -91,6 +64,7 @@ class ScriptScanner {
     struct Label {
         std::string name;
         size_t offset;
+        uint32_t position;  // behind the label and its ':'
     };
 
     CachedToken tokenAt(uint32_t pos) const { return scanToken(text_.data(), size_, pos); }
@@ -110,7 +84,7 @@ class ScriptScanner {
             const TokenKind kind = t.token.tokenKind;
             if (kind == TokenKind::Number || (kind == TokenKind::Name && text_[t.end] == ':')) {
                 if (kind == TokenKind::Name) ++pos;
-                defineLabel(textOf(t), t.textStart);
+                defineLabel(textOf(t), t.textStart, pos);
                 std::memset(&text_[t.start], ' ', pos - t.start);
             }
             if (t.token.tokenCode == kEndOfProgram) return;
@@ -118,7 +92,7 @@ class ScriptScanner {
         }
     }
 
-    void defineLabel(const std::string& name, size_t offset) {
+    void defineLabel(const std::string& name, size_t offset, uint32_t position) {
         if (name.size() > kMaxLabelName)
             error(offset, "label " + quoted(name) + " is longer than 9 characters");
         for (const Label& label : labels_) {
@@ -127,7 +101,7 @@ class ScriptScanner {
         }
         if (labels_.size() == kMaxLabels)
             error(offset, "more than 100 labels; the player's label table holds 100");
-        labels_.push_back({name, offset});
+        labels_.push_back({name, offset, position});
     }
 
     const Label* findLabel(const std::string& name) const {
@@ -139,104 +113,36 @@ class ScriptScanner {
 
     // A Name or Number where a label is taken. A use longer than nine characters that the
     // player matches by its first nine only jumps to a label of another name.
-    void useLabel(const CachedToken& t, bool required) {
+    const Label* useLabel(const CachedToken& t, bool required) {
         const std::string name = textOf(t);
         const Label* label = findLabel(name);
         if (!label) {
             if (required) error(t.textStart, "undefined label " + quoted(name));
-            return;
+            return nullptr;
         }
         if (name.size() > kMaxLabelName && !equalIgnoringAsciiCase(label->name, name))
             error(t.textStart, "label " + quoted(name) + " is longer than 9 characters");
-    }
-
-    // goto, gosub and reset take the next token as a label, whatever it is.
-    void takeLabel(const CachedToken& keyword, const char* statement) {
-        const CachedToken t = tokenAt(keyword.end);
-        const TokenKind kind = t.token.tokenKind;
-        if (kind == TokenKind::Name || kind == TokenKind::Number) return useLabel(t, true);
-        error(keyword.start, std::string(statement) + " without a label");
-    }
-
-    // then and else jump when a label follows: always for a Number, for a Name when a
-    // label of that name exists (otherwise the Name begins a statement).
-    void mayTakeLabel(const CachedToken& keyword) {
-        const CachedToken t = tokenAt(keyword.end);
-        if (t.token.tokenKind == TokenKind::Number) useLabel(t, true);
-        if (t.token.tokenKind == TokenKind::Name) useLabel(t, false);
-    }
-
-    // chain, show and map: a name that is one literal, not the start of a longer expression.
-    void takeBlockName(const CachedToken& keyword, char type) {
-        const CachedToken t = tokenAt(keyword.end);
-        if (t.token.tokenKind != TokenKind::String) return;
-        if (isBinaryOperator(tokenAt(t.end), text_.data())) return;
-        out_.names.push_back({type, t.token.currentLiteral, t.start});
-    }
-
-    void openParenthesis(const CachedToken& t) { opens_.push_back(t.textStart); }
-    void closeParenthesis(const CachedToken& t) {
-        if (opens_.empty()) return error(t.textStart, "unbalanced parentheses: ')' without '('");
-        opens_.pop_back();
-    }
-    void endStatement() {
-        if (!opens_.empty()) error(opens_.front(), "unbalanced parentheses: '(' without ')'");
-        opens_.clear();
-    }
-
-    // Every token as the statement loop reads it; returns where the next token starts.
-    uint32_t checkToken(const CachedToken& t) {
-        switch (t.token.tokenKind) {
-            case TokenKind::None:
-                error(t.end, byteShown(text_[t.end]) + " begins no token");
-                return t.end + 1;
-            case TokenKind::Delimiter:
-                if (t.token.tokenCode != 0) {
-                    endStatement();
-                } else if (text_[t.textStart] == '(') {
-                    openParenthesis(t);
-                } else if (text_[t.textStart] == ')') {
-                    closeParenthesis(t);
-                }
-                return t.end;
-            case TokenKind::Keyword:
-                return checkKeyword(t);
-            default:
-                return t.end;
-        }
-    }
-
-    uint32_t checkKeyword(const CachedToken& t) {
-        const uint8_t code = t.token.tokenCode;
-        if (code == kData) {
-            endStatement();
-            return positionAfterLine(text_.data(), size_, t.end);
-        }
-        if (code == kThen || code == kElse) mayTakeLabel(t);
-        for (const LabelStatement& s : kLabelStatements) {
-            if (s.code == code) takeLabel(t, s.word);
-        }
-        for (const NamingStatement& s : kNamingStatements) {
-            if (s.code == code) takeBlockName(t, s.type);
-        }
-        return t.end;
+        return label;
     }
 
     void scanStatements() {
-        uint32_t pos = start_;
-        for (;;) {
-            const CachedToken t = tokenAt(pos);
-            if (t.token.tokenCode == kEndOfProgram && t.token.tokenKind == TokenKind::Delimiter)
-                return endStatement();
-            pos = checkToken(t);
-        }
+        const ProgramText program{text_.data(), size_, start_};
+        StatementScan scan =
+            checkStatements(program, [&](const CachedToken& t, bool required) -> int64_t {
+                const Label* label = useLabel(t, required);
+                return label ? static_cast<int64_t>(label->position) : -1;
+            });
+        std::vector<ScriptFinding> flow = checkFlow(scan.statements);
+        out_.findings.insert(out_.findings.end(), scan.findings.begin(), scan.findings.end());
+        out_.findings.insert(out_.findings.end(), flow.begin(), flow.end());
+        out_.names = std::move(scan.names);
+        out_.variables = std::move(scan.variables);
     }
 
     std::vector<uint8_t> text_;  // the block and the 0 behind it; labels blanked by the scan
     uint32_t size_;
     uint32_t start_;
     std::vector<Label> labels_;
-    std::vector<size_t> opens_;  // the '(' of the statement not closed yet
     ScriptScan out_;
 };
 

@@ -1,10 +1,8 @@
 // The checks of one ScriptBlock, made on the block as the player unpacks it and read with
 // the player's own tokenizer: first the label scan as the player makes it (the first token
-// of each line, a Number or a Name with ':' right behind it), then one pass over the tokens
-// of the text with those labels blanked, as the statement loop sees it.
-//
-// The items of a data statement (from the data keyword to the line end) are raw text that
-// the player reads as it stands, so the token checks pass over them.
+// of each line, a Number or a Name with ':' right behind it), then every statement of the
+// text with those labels blanked, read as its handler reads it (statement_checks), then the
+// flow between the statements (flow_checks).
 #pragma once
 
 #include <cstddef>
@@ -29,9 +27,16 @@ struct NamedBlock {
     size_t offset = 0;  // of the literal's '"'
 };
 
+// A variable's name where a statement reads or sets it.
+struct VariableUse {
+    std::string name;  // CP866, as written
+    size_t offset = 0;
+};
+
 struct ScriptScan {
-    std::vector<ScriptFinding> findings;  // in text order
+    std::vector<ScriptFinding> findings;  // errors in text order, then the warnings
     std::vector<NamedBlock> names;        // in text order
+    std::vector<VariableUse> variables;   // in text order
 };
 
 // The text offset of a block the player can run, or -1 when the player refuses the block

@@ -8,7 +8,10 @@
 #include "authoring/picture_checks.h"
 #include "authoring/script_checks.h"
 #include "authoring/script_compiler.h"
+#include "authoring/statement_checks.h"
+#include "core/char_classes.h"
 #include "platform/cp866.h"
+#include "values/values.h"
 
 namespace zev::authoring {
 namespace {
@@ -50,7 +53,16 @@ class ScriptPlaces {
     std::vector<SourcePlace> places_;
 };
 
-void checkScript(const CheckedBlock& block, const BlockNames& names, std::vector<Diagnostic>& out) {
+// Every variable name of the task set where it is first written so; the player keeps one
+// variable table for the whole run, so names of different tasks meet too.
+struct NameUse {
+    std::string name;  // CP866, as written
+    Place where;
+};
+using NameUses = std::vector<NameUse>;
+
+void checkScript(const CheckedBlock& block, const BlockNames& names, NameUses& uses,
+                 std::vector<Diagnostic>& out) {
     const std::string shown = quoted(block.name);
     if (block.unpacked.size() > kMaxScriptBlockSize)
         return out.push_back({block.entry, true,
@@ -77,6 +89,34 @@ void checkScript(const CheckedBlock& block, const BlockNames& names, std::vector
     const ScriptPlaces places(block, static_cast<size_t>(textOffset));
     for (ScriptFinding& f : scan.findings)
         out.push_back({places.at(f.offset), f.error, std::move(f.text)});
+    for (const VariableUse& v : scan.variables) uses.push_back({v.name, places.at(v.offset)});
+}
+
+bool sameSpelling(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return foldAscii(static_cast<uint8_t>(x)) == foldAscii(static_cast<uint8_t>(y));
+           });
+}
+
+// Two spellings the player reads as one name: at the first use of the later one.
+void checkVariableNames(const NameUses& uses, std::vector<Diagnostic>& out) {
+    std::map<std::string, std::vector<const NameUse*>> spellings;  // by the name kept
+    for (const NameUse& use : uses) {
+        std::vector<const NameUse*>& seen = spellings[variableKey(use.name)];
+        if (std::any_of(seen.begin(), seen.end(),
+                        [&](const NameUse* u) { return sameSpelling(u->name, use.name); }))
+            continue;
+        seen.push_back(&use);
+        if (seen.size() < 2) continue;
+        const std::string key = normaliseName(seen.front()->name.c_str()).name;
+        const bool string = key.back() == '$';
+        out.push_back(
+            {use.where, false,
+             quoted(use.name) + " and " + quoted(seen.front()->name) +
+                 " are one variable: the player keeps only " +
+                 (string ? "the first 3 characters and the '$'" : "the first 4 characters") +
+                 " of a name (" + quoted(key) + ")"});
+    }
 }
 
 void checkMap(const CheckedBlock& block, std::vector<Diagnostic>& out) {
@@ -87,7 +127,8 @@ void checkMap(const CheckedBlock& block, std::vector<Diagnostic>& out) {
                            " bytes; the player's character grid takes at most 4801"});
 }
 
-void checkBlock(const CheckedBlock& block, const BlockNames& names, std::vector<Diagnostic>& out) {
+void checkBlock(const CheckedBlock& block, const BlockNames& names, NameUses& uses,
+                std::vector<Diagnostic>& out) {
     const std::string shown = quoted(block.name);
     if (block.name.size() > kMaxBlockName)
         out.push_back({block.entry, true,
@@ -109,7 +150,7 @@ void checkBlock(const CheckedBlock& block, const BlockNames& names, std::vector<
     } else if (block.type == 'B') {
         checkMap(block, out);
     } else if (block.type == 'C') {
-        checkScript(block, names, out);
+        checkScript(block, names, uses, out);
     }
 }
 
@@ -129,13 +170,15 @@ std::vector<Diagnostic> checkTaskSet(const std::vector<CheckedBlock>& blocks) {
     BlockNames names;
     for (const CheckedBlock& block : blocks) names[block.type].insert(block.name);
     std::vector<Diagnostic> out;
+    NameUses uses;
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (i == kStreamingBlockCount)
             out.push_back({blocks[i].entry, false,
                            "more than 64 blocks; a machine with little memory cannot load the "
                            "task set (ERR 064)"});
-        checkBlock(blocks[i], names, out);
+        checkBlock(blocks[i], names, uses, out);
     }
+    checkVariableNames(uses, out);
     return out;
 }
 

@@ -48,7 +48,7 @@ void classifyWord(const uint8_t* text, CachedToken& e) {
         }
     }
     for (int f = kFunctionCount - 1; f >= 0; --f) {
-        if (equalsIgnoringAsciiCase(text, e.textLength, kFunctionNames[f])) {
+        if (equalsIgnoringAsciiCase(text, e.textLength, kBuiltins[f].name)) {
             e.token.tokenKind = TokenKind::Function;
             e.token.functionIndex = static_cast<uint8_t>(f);
             return;
@@ -68,6 +68,10 @@ CachedToken endOfProgram(uint32_t at) {
 }
 
 }  // namespace
+
+const char* keywordName(uint8_t code) {
+    return code < kKeywordSlots ? kKeywords[code] : nullptr;
+}
 
 CachedToken scanToken(const uint8_t* b, uint32_t size, uint32_t pos) {
     while (isBlank(b[pos])) ++pos;

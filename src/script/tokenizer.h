@@ -12,6 +12,8 @@ namespace zev {
 // player state. The read never passes the final 0: an operand of a literal or comment
 // mark that would run past it ends the program there.
 CachedToken scanToken(const uint8_t* block, uint32_t size, uint32_t pos);
+// The keyword of a keyword code; null for the line-end codes and codes beyond the table.
+const char* keywordName(uint8_t code);
 // The position behind the next LF (or the final 0), stepping over literal and comment
 // operands as a whole: what skipLine does.
 uint32_t positionAfterLine(const uint8_t* block, uint32_t size, uint32_t pos);

@@ -11,30 +11,26 @@
 
 namespace zev {
 
-const char* const kFunctionNames[kFunctionCount] = {
-    "val", "str", "instr", "sqr", "ln",    "log",   "exp",    "instrn", "chr",
-    "len", "abs", "rnd",   "sgn", "asc",   "ent",   "mid",    "lan",    "cut",
-    "bin", "hex", "left",  "oct", "right", "space", "string",
-};
-
 namespace {
 
 constexpr ValueKind N = ValueKind::Number;
 constexpr ValueKind S = ValueKind::String;
 
-struct BuiltinSignature {
-    ValueKind result;
-    uint8_t argumentCount;
-    ValueKind arguments[3];
+}  // namespace
+
+const BuiltinSignature kBuiltins[kFunctionCount] = {
+    {"val", N, 1, {S}},       {"str", S, 1, {N}},          {"instr", N, 2, {S, S}},
+    {"sqr", N, 1, {N}},       {"ln", N, 1, {N}},           {"log", N, 1, {N}},
+    {"exp", N, 1, {N}},       {"instrn", N, 3, {S, S, N}}, {"chr", S, 1, {N}},
+    {"len", N, 1, {S}},       {"abs", N, 1, {N}},          {"rnd", N, 1, {N}},
+    {"sgn", N, 1, {N}},       {"asc", N, 1, {S}},          {"ent", N, 0, {}},
+    {"mid", S, 3, {S, N, N}}, {"lan", N, 0, {}},           {"cut", S, 2, {S, N}},
+    {"bin", S, 1, {N}},       {"hex", S, 1, {N}},          {"left", S, 2, {S, N}},
+    {"oct", S, 1, {N}},       {"right", S, 2, {S, N}},     {"space", S, 1, {N}},
+    {"string", S, 2, {S, N}},
 };
 
-constexpr BuiltinSignature kSignatures[kFunctionCount] = {
-    {N, 1, {S}},       {S, 1, {N}}, {N, 2, {S, S}},    {N, 1, {N}}, {N, 1, {N}},
-    {N, 1, {N}},       {N, 1, {N}}, {N, 3, {S, S, N}}, {S, 1, {N}}, {N, 1, {S}},
-    {N, 1, {N}},       {N, 1, {N}}, {N, 1, {N}},       {N, 1, {S}}, {N, 0, {}},
-    {S, 3, {S, N, N}}, {N, 0, {}},  {S, 2, {S, N}},    {S, 1, {N}}, {S, 1, {N}},
-    {S, 2, {S, N}},    {S, 1, {N}}, {S, 2, {S, N}},    {S, 1, {N}}, {S, 2, {S, N}},
-};
+namespace {
 
 constexpr uint32_t kMaxText = 65534;
 constexpr uint32_t kMaxWord = 126;
@@ -191,11 +187,11 @@ char* cutWord(Player& p, const char* s, int n) {
 }
 
 int builtinArgumentCount(int f) {
-    return kSignatures[f].argumentCount;
+    return kBuiltins[f].argumentCount;
 }
 
 Value callBuiltin(Player& p, int f) {
-    const BuiltinSignature& sig = kSignatures[f];
+    const BuiltinSignature& sig = kBuiltins[f];
     Value args[3];
     if (sig.argumentCount > 0) {
         nextToken(p);

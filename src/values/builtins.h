@@ -8,7 +8,16 @@
 namespace zev {
 
 inline constexpr int kFunctionCount = 25;
-extern const char* const kFunctionNames[kFunctionCount];
+
+// A function's name, the kind of its result and the kinds of its arguments; the tokenizer
+// finds the name, callBuiltin reads and checks the arguments, zevc checks the calls.
+struct BuiltinSignature {
+    const char* name;
+    ValueKind result;
+    uint8_t argumentCount;
+    ValueKind arguments[3];
+};
+extern const BuiltinSignature kBuiltins[kFunctionCount];  // by function number
 
 // How many arguments function f reads in its parentheses; 0: it takes none.
 int builtinArgumentCount(int f);

@@ -186,18 +186,6 @@ Value parseNegation(Player& p) {
     return v;
 }
 
-// Binding levels, loosest first: or and xor, and, the prefix not, comparisons, + and -,
-// * and /, ^.
-enum Level : int {
-    kOrLevel = 1,
-    kAndLevel,
-    kNotLevel,
-    kRelationLevel,
-    kSumLevel,
-    kProductLevel,
-    kPowerLevel
-};
-
 bool isRelationByte(const Player& p) {
     return p.tok.tokenKind == TokenKind::Delimiter && p.tok.tokenCode == 0 &&
            std::strchr("=<>", p.tok.tokenText[0]) != nullptr;

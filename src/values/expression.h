@@ -11,6 +11,18 @@ namespace zev {
 // a 1 MiB stack in every build; deeper is message 0, as the compiler also reports.
 inline constexpr int kMaxExpressionNesting = 200;
 
+// Binding levels, loosest first: or and xor, and, the prefix not, comparisons, + and -,
+// * and /, ^.
+enum BindingLevel : int {
+    kOrLevel = 1,
+    kAndLevel,
+    kNotLevel,
+    kRelationLevel,
+    kSumLevel,
+    kProductLevel,
+    kPowerLevel
+};
+
 // Reads an expression at the read position; the token that ended it is put back.
 // The caller owns the result.
 Value evaluateExpression(Player& p);
