@@ -19,6 +19,8 @@ constexpr const char* kUsage =
     "Usage: zevc -o OUT.zev FOLDER\n"
     "       zevc -o OUT.zev FOLDER/taskset.txt\n"
     "       zevc -o OUT.zev [--description=TEXT] SCRIPT.bas...\n"
+    "Options: --search-chunks  search every block's chunk boundaries for the last bytes\n"
+    "                          (over ten times slower, about 1% smaller)\n"
     "\n"
     "Builds a task set container. The first forms read the manifest taskset.txt of the\n"
     "folder (or any manifest .txt named); the last compiles each UTF-8 BASIC source into a\n"
@@ -58,17 +60,19 @@ std::string manifestOf(const std::string& operand) {
 
 TaskSetBuild build(const Arguments& a) {
     const std::string manifest = a.operands.size() == 1 ? manifestOf(a.operands[0]) : "";
+    BuildSettings settings;
+    settings.searchChunkBounds = a.flags.contains("search-chunks");
     if (manifest.empty()) {
         const auto d = a.options.find("description");
-        return buildScriptList(a.operands, d == a.options.end() ? "" : d->second);
+        return buildScriptList(a.operands, d == a.options.end() ? "" : d->second, settings);
     }
     if (a.options.contains("description"))
         throw UsageError("--description is for script lists; a manifest has its description entry");
-    return buildFromManifest(manifest);
+    return buildFromManifest(manifest, settings);
 }
 
 void run(int argc, char** argv) {
-    const Arguments a = parseArguments(argc, argv, {"description"});
+    const Arguments a = parseArguments(argc, argv, {"description"}, {"search-chunks"});
     if (a.help) {
         std::fputs(kUsage, stdout);
         return;
