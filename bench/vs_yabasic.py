@@ -8,7 +8,8 @@ time (user + system) of each is compared, and their printed results must agree.
 
 Prints one row per workload with both times and the ratio zevp / yabasic (below 1: zevp is
 faster), then the peak resident memory of the headless player on the demo beside yabasic's
-on a one-line script. --callgrind adds the instruction counts of one run of each (slow).
+on a one-line script (the demo played by its solution, without the screenshots).
+--callgrind adds the instruction counts of one run of each (slow).
 Exit status 1 when a pair printed different results.
 """
 import argparse
@@ -117,6 +118,12 @@ def main():
         demo = os.path.join(build, "demo", "tmp.zev")
         replay = os.path.join(SOURCE, "demo", "solution.replay")
         if os.path.exists(demo):
+            # The solution without its screenshots: rendering and PNG writing are not playing.
+            with open(replay, encoding="utf-8") as f:
+                events = [line for line in f if not line.startswith("shot ")]
+            replay = os.path.join(work, "solution.replay")
+            with open(replay, "w", encoding="utf-8") as f:
+                f.writelines(events)
             peak_ours = min(peak_memory([zevp, "--video=none", "--replay=" + replay, demo], work)
                             for _ in range(3))
             peak_theirs = min(peak_memory(["yabasic", os.path.join(scripts, "startup.yab")], work)

@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ctrl_break_only_beeps", "ask a$\nprint a$\n", "key Ctrl+Break\ntype ok\nkey Enter\n",
              "ok\r\n" + kDone},
         Case{"esc_in_a_tight_loop", "10 goto 10\n", "key Esc\n", kByUser},
+        Case{"esc_in_a_loop_of_false_branches", "10 if 0 then x = 1: y = 2: z = 3\ngoto 10\n",
+             "key Esc\n", kByUser},
         Case{"esc_ends_only_a_delay", "delay 100\nprint ent\n", "wait 5\nkey Esc\n",
              "0\r\n" + kDone},
         Case{"input_reads_a_word_at_a_time", "input a$\ninput \"Next\" b$\nprint a$; b$\n",

@@ -120,6 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
              "2\r\n1\r\n"},
         Case{"if_then_label_jumps",
              "if 1 then 100\nprint 1\n100 print 2\nif 1 then y = 4\nprint y\n", "2\r\n4\r\n"},
+        Case{"false_branches_pass_alike_every_time",
+             "for i = 1 to 3\nif i = 2 then x = 1 else x = 2\nprint x;\nnext\n"
+             "for i = 1 to 3\nif i > 1 then x = 5: print 9\nnext\nprint 1\n",
+             "2129\r\n9\r\n1\r\n"},
         Case{"else_on_a_later_line_skips_itself", "if 1 then print 1\nelse print 2\nprint 3\n",
              "1\r\n3\r\n"},
         Case{"end_stops_at_once", "print 1: end: print 2\n", "1\r\n"},

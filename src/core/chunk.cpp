@@ -73,131 +73,82 @@ inline void copyForward(uint8_t* out, const uint8_t* from, uint32_t length) {
     }
 }
 
-// The stream bytes a coded chunk of `total` bytes takes when it is well formed (every token
-// complete, nothing past `limit`, every copy from bytes already produced); 0 otherwise.
-// Reads only; writes nothing.
-size_t validCodedChunk(const uint8_t* src, size_t avail, uint32_t total, uint32_t limit) {
-    if (total > limit) return 0;
-    size_t in = 2;
-    uint32_t produced = 0;
-    while (produced != total) {
-        if (in >= avail) return 0;
-        const uint8_t first = src[in];
-        uint32_t length;
-        if (first & 0x80) {
-            if (first & 0x40) {
-                length = first & 0x3F;
-                in += 1;
-            } else {
-                if (avail - in < 2) return 0;
-                length = ((first & 0x3F) << 8) | src[in + 1];
-                in += 2;
-            }
-            if (length > total - produced || avail - in < length) return 0;
-            in += length;
-        } else {
-            const size_t tokenBytes = (first & 0x40) ? 3 : 4;
-            if (avail - in < tokenBytes) return 0;
-            const uint32_t offset = ((first & 0x3F) << 8) | src[in + 1];
-            length = (first & 0x40) ? src[in + 2] : (src[in + 2] | (src[in + 3] << 8));
-            in += tokenBytes;
-            if (length > total - produced || (length != 0 && offset >= produced)) return 0;
-        }
-        produced += length;
-    }
-    return in;
-}
-
 inline void copy16(uint8_t* out, const uint8_t* from) {
     uint8_t t[16];
     std::memcpy(t, from, 16);
     std::memcpy(out, t, 16);
 }
 
-// Unpacks a coded chunk that validCodedChunk accepted. Every byte of dst[0 .. total) is
-// written in token order, so a short token may be copied with one 16-byte move that runs
-// past its end (but never past dst + total, nor past src + avail when reading): the bytes
-// it overshoots into are rewritten by the tokens that follow before anything reads them.
-void decodeValid(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t total) {
+// The bytes of a destination that 16-byte moves of short tokens overwrite ahead of the
+// output, as they were before: a chunk that fails puts them back, so that nothing beyond
+// its output so far is changed. Indexed like the destination.
+thread_local uint8_t overwritten[kMaxChunkOutput + 16];
+
+// A coded chunk in one pass that checks each token as it copies it, failing at the first
+// bad token with the output written so far (and nothing else) in dst. Short tokens are
+// moved 16 bytes at a time where the source and the room allow: the bytes such a move
+// overshoots into are rewritten by the tokens that follow, or put back on failure.
+ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t total,
+                        uint32_t limit) {
     const uint8_t* s = src + 2;
     const uint8_t* const sEnd = src + avail;
     uint8_t* out = dst;
     uint8_t* const end = dst + total;
+    uint8_t* const room = dst + limit;
+    uint8_t* ahead = dst;  // 16-byte moves have written up to here
+    // A 16-byte move at out, where room - out >= 32: first the bytes from the end of the
+    // earlier moves on are kept (16 of them, of which the move needs at most that many).
+    const auto wide = [&](const uint8_t* from) {
+        const uint8_t* fresh = std::max<const uint8_t*>(ahead, out);
+        copy16(overwritten + (fresh - dst), fresh);
+        copy16(out, from);
+        ahead = out + 16;
+    };
+    const auto stop = [&](ChunkStatus status) {
+        if (ahead > out)
+            std::memcpy(out, overwritten + (out - dst), static_cast<size_t>(ahead - out));
+        return ChunkResult{status, static_cast<uint32_t>(out - dst), static_cast<size_t>(s - src)};
+    };
     while (out != end) {
+        if (s == sEnd) return stop(ChunkStatus::Truncated);
         const uint8_t first = *s;
-        if (first & 0x80) {
-            uint32_t length;
-            if (first & 0x40) {
-                length = first & 0x3F;
-                s += 1;
-            } else {
-                length = ((first & 0x3Fu) << 8) | s[1];
-                s += 2;
-            }
-            if (length <= 16 && sEnd - s >= 16 && end - out >= 16)
-                copy16(out, s);
-            else
-                copyBytes(out, s, length);
-            s += length;
-            out += length;
-        } else {
-            const uint32_t offset = ((first & 0x3Fu) << 8) | s[1];
-            uint32_t length;
-            if (first & 0x40) {
-                length = s[2];
-                s += 3;
-            } else {
-                length = s[2] | (s[3] << 8);
-                s += 4;
-            }
-            const uint8_t* from = dst + offset;
-            if (length <= 16 && out - from >= 16 && end - out >= 16)
-                copy16(out, from);  // source ends at or before out: all final bytes
-            else if (length != 0)
-                copyForward(out, from, length);
-            out += length;
-        }
-    }
-}
-
-// The chunk exactly as the format words it, failing at the first bad token with the output
-// written so far (and nothing else) in dst.
-ChunkResult decodeExact(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t total,
-                        uint32_t limit) {
-    size_t in = 2;
-    uint32_t produced = 0;
-    while (produced != total) {
-        if (in >= avail) return fail(ChunkStatus::Truncated, produced, in);
-        const uint8_t first = src[in];
         uint32_t length;
         if (first & 0x80) {
             if (first & 0x40) {
                 length = first & 0x3F;
-                in += 1;
+                s += 1;
             } else {
-                if (avail - in < 2) return fail(ChunkStatus::Truncated, produced, in);
-                length = ((first & 0x3F) << 8) | src[in + 1];
-                in += 2;
+                if (sEnd - s < 2) return stop(ChunkStatus::Truncated);
+                length = ((first & 0x3Fu) << 8) | s[1];
+                s += 2;
             }
-            if (length > limit - produced) return fail(ChunkStatus::Overrun, produced, in);
-            if (avail - in < length) return fail(ChunkStatus::Truncated, produced, in);
-            copyBytes(dst + produced, src + in, length);
-            in += length;
+            if (length > static_cast<size_t>(room - out)) return stop(ChunkStatus::Overrun);
+            if (length > static_cast<size_t>(sEnd - s)) return stop(ChunkStatus::Truncated);
+            if (length <= 16 && sEnd - s >= 16 && room - out >= 32)
+                wide(s);
+            else
+                copyBytes(out, s, length);
+            s += length;
         } else {
-            const size_t tokenBytes = (first & 0x40) ? 3 : 4;
-            if (avail - in < tokenBytes) return fail(ChunkStatus::Truncated, produced, in);
-            const uint32_t offset = ((first & 0x3F) << 8) | src[in + 1];
-            length = (first & 0x40) ? src[in + 2] : (src[in + 2] | (src[in + 3] << 8));
-            in += tokenBytes;
-            if (length > limit - produced) return fail(ChunkStatus::Overrun, produced, in);
+            const ptrdiff_t tokenBytes = (first & 0x40) ? 3 : 4;
+            if (sEnd - s < tokenBytes) return stop(ChunkStatus::Truncated);
+            const uint32_t offset = ((first & 0x3Fu) << 8) | s[1];
+            length = (first & 0x40) ? s[2] : (s[2] | (s[3] << 8));
+            s += tokenBytes;
+            if (length > static_cast<size_t>(room - out)) return stop(ChunkStatus::Overrun);
             if (length != 0) {
-                if (offset >= produced) return fail(ChunkStatus::BadReference, produced, in);
-                copyForward(dst + produced, dst + offset, length);
+                if (offset >= static_cast<size_t>(out - dst))
+                    return stop(ChunkStatus::BadReference);
+                const uint8_t* from = dst + offset;
+                if (length <= 16 && out - from >= 16 && room - out >= 32)
+                    wide(from);  // the source ends at or before out: all final bytes
+                else
+                    copyForward(out, from, length);
             }
         }
-        produced += length;
+        out += length;
     }
-    return {ChunkStatus::Ok, produced, in};
+    return {ChunkStatus::Ok, total, static_cast<size_t>(s - src)};
 }
 
 }  // namespace
@@ -215,13 +166,7 @@ ChunkResult decodeChunk(const uint8_t* src, size_t avail, uint8_t* dst, size_t r
     const uint32_t total = word;
     // Output past `limit` is refused: the chunk's length and the room given, whichever is less.
     const uint32_t limit = room < total ? static_cast<uint32_t>(room) : total;
-    // A well-formed chunk (the normal case) is checked first and then unpacked with wide
-    // moves; a malformed one is unpacked exactly, token by token, up to its first bad token.
-    if (const size_t consumed = validCodedChunk(src, avail, total, limit); consumed != 0) {
-        decodeValid(src, avail, dst, total);
-        return {ChunkStatus::Ok, total, consumed};
-    }
-    return decodeExact(src, avail, dst, total, limit);
+    return decodeCoded(src, avail, dst, total, limit);
 }
 
 }  // namespace zev

@@ -142,10 +142,11 @@ struct CachedToken {
     bool decoded = false;
     bool nameIsString = false;  // Name: with variableRow, whether the row takes only strings
     int16_t variableRow = -1;   // Name: the variable's row once it exists
+    int16_t branchSkip = -1;    // the keyword then: its false branch's BranchSkip, once passed
     // Name or Number: the position behind the label it names, -1 for none, or
     // kLabelUnresolved until first asked (labels do not change after the label scan).
     int32_t label = kLabelUnresolved;
-    char shortText[8] = {};     // the text and its 0 when they fit
+    char shortText[8] = {};  // the text and its 0 when they fit
 };
 
 struct Tokenizer : TokenState {
@@ -179,6 +180,14 @@ struct ControlFrame {
     uint32_t position = 0;  // for: body start; gosub: return position
 };
 
+// What passing over the false branch of an if (up to its else or line end) did, kept on
+// its then token: the tokens read, and the tokenizer's positions at the last of them.
+struct BranchSkip {
+    uint32_t tokens = 0;
+    uint32_t previousTokenStart = 0;
+    uint32_t lastEntry = 0;  // the last token's index in the token cache
+};
+
 struct RunState {
     uint32_t programStart = 0;
     std::array<Label, kLabelSlots> labels{};
@@ -188,6 +197,7 @@ struct RunState {
     int chainResult = 0;
     uint32_t dataCursor = 0;
     bool dataPositioned = false;
+    std::vector<BranchSkip> branchSkips;
 };
 
 // ---------------------------------------------------------------- values

@@ -151,6 +151,40 @@ void execNext(Player& p) {
     }
 }
 
+// Passes over the false branch of an if; true when it ends at an else. The tokens passed are
+// the same every time, so the pass is recorded on the then token and afterwards replayed:
+// the keyboard is looked at once for each token, as reading them does.
+bool passFalseBranch(Player& p) {
+    Tokenizer& t = p.tok;
+    CachedToken* then = t.current;
+    if (then && then->branchSkip >= 0) {
+        const BranchSkip& skip = p.run.branchSkips[then->branchSkip];
+        for (uint32_t k = 0; k < skip.tokens; ++k) {
+            if (keyPending(p)) takeKeyBeforeToken(p);
+        }
+        CachedToken& last = t.cacheTable[skip.lastEntry];
+        applyToken(t, last);
+        t.previousTokenStart = skip.previousTokenStart;
+        t.current = &last;
+    } else {
+        uint32_t tokens = 0;
+        for (;;) {
+            passOverToken(p);
+            ++tokens;
+            if (t.tokenKind == TokenKind::Keyword && t.tokenCode == kElse) break;
+            if (t.tokenCode == kEndOfProgram) break;
+            if (t.tokenCode == kEndOfLine && !t.colonSeen) break;
+        }
+        std::vector<BranchSkip>& skips = p.run.branchSkips;
+        if (then && t.current && skips.size() < INT16_MAX) {
+            then->branchSkip = static_cast<int16_t>(skips.size());
+            skips.push_back(
+                {tokens, t.previousTokenStart, static_cast<uint32_t>(t.current - t.cacheTable)});
+        }
+    }
+    return t.tokenKind == TokenKind::Keyword && t.tokenCode == kElse;
+}
+
 void execIf(Player& p) {
     p.run.elseAllowed = false;
     const Value condition = evaluateExpression(p);
@@ -158,14 +192,7 @@ void execIf(Player& p) {
     nextToken(p);
     if (p.tok.tokenCode != kThen) scriptError(p, kSyntaxError);
     const bool holds = condition.number != 0;
-    if (!holds) {
-        for (;;) {
-            passOverToken(p);
-            if (p.tok.tokenKind == TokenKind::Keyword && p.tok.tokenCode == kElse) break;
-            if (p.tok.tokenCode == kEndOfProgram) return;
-            if (p.tok.tokenCode == kEndOfLine && !p.tok.colonSeen) return;
-        }
-    }
+    if (!holds && !passFalseBranch(p)) return;
     const TokenKind kind = nextToken(p);
     if (kind == TokenKind::Number || kind == TokenKind::Name) {
         if (labelOfToken(p) >= 0) {
@@ -290,6 +317,7 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
     scanLabels(p);
     run.frameCount = 0;
     enableTokenCache(p);
+    run.branchSkips.clear();
     do {
         if (--p.statementsLeft == 0) terminateByUser(p);
         if (nextToken(p) == TokenKind::Name) {

@@ -187,8 +187,9 @@ Value parseNegation(Player& p) {
 }
 
 bool isRelationByte(const Player& p) {
-    return p.tok.tokenKind == TokenKind::Delimiter && p.tok.tokenCode == 0 &&
-           std::strchr("=<>", p.tok.tokenText[0]) != nullptr;
+    if (p.tok.tokenKind != TokenKind::Delimiter || p.tok.tokenCode != 0) return false;
+    const char c = p.tok.tokenText[0];
+    return c == '=' || c == '<' || c == '>';
 }
 
 // One character of "=<>", or two in a row; the current token is the first.
