@@ -1,5 +1,7 @@
-# Installation and the Debian package: the programs in bin/, the side files (and the demo)
-# in share/zevp/, where the player finds them with --data-dir=/usr/share/zevp.
+# Installation and the Debian package: the programs in bin/ with their manual pages, the
+# side files (and the demo) in share/zevp/, where the player finds them with
+# --data-dir=/usr/share/zevp, the desktop entry with the .zev type and the icon, and the
+# package's copyright and changelog in share/doc/zevp/.
 include(GNUInstallDirs)
 set(ZEVP_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/zevp)
 
@@ -21,6 +23,59 @@ install(FILES ${CMAKE_BINARY_DIR}/star.lib DESTINATION ${ZEVP_DATA_DESTINATION})
 install(FILES ${CMAKE_BINARY_DIR}/demo/tmp.zev ${CMAKE_BINARY_DIR}/demo/font.lib
               ${CMAKE_BINARY_DIR}/demo/star.lib DESTINATION ${ZEVP_DATA_DESTINATION}/demo)
 
+# Where a desktop user starts the player: the menu entry (which asks for a file when started
+# without one), the .zev type it opens, and the icon of both.
+set(ZEVP_DESKTOP ${CMAKE_SOURCE_DIR}/data/desktop)
+install(FILES ${ZEVP_DESKTOP}/zevp.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${ZEVP_DESKTOP}/zevp-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME zevp.xml)
+install(FILES ${ZEVP_DESKTOP}/zevp.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The manual pages, made from each program's --help by help2man (Debian: help2man) and
+# compressed as Debian keeps them.
+find_program(HELP2MAN help2man)
+find_program(GZIP gzip)
+if(HELP2MAN AND GZIP)
+  set(ZEVP_MAN_DIR ${CMAKE_BINARY_DIR}/man)
+  set(man_pages)
+  foreach(entry "zevp|play task sets: lessons and tests on a virtual DOS PC"
+                "zevc|build a task set from BASIC sources, pictures and maps"
+                "zevdump|list, extract and unpack the blocks of a task set"
+                "zevfont|build the player's font library from console fonts")
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 program)
+    list(GET entry 1 summary)
+    set(page ${ZEVP_MAN_DIR}/${program}.1)
+    add_custom_command(
+      OUTPUT ${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${ZEVP_MAN_DIR}
+      COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section=1
+              --version-string=${PROJECT_VERSION} --name=${summary} --output=${page}
+              $<TARGET_FILE:${program}>
+      COMMAND ${GZIP} -9nf ${page}
+      DEPENDS ${program}
+      COMMENT "Writing the manual page of ${program}"
+      VERBATIM)
+    list(APPEND man_pages ${page}.gz)
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${man_pages})
+  install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(WARNING "help2man or gzip is missing: no manual pages (scripts/deps.sh installs help2man)")
+endif()
+
+# Debian's changelog form, compressed as Debian keeps it.
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND ${GZIP} -9nc ${CMAKE_SOURCE_DIR}/data/debian/changelog > ${CMAKE_BINARY_DIR}/doc/changelog.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/debian/changelog
+  VERBATIM)
+add_custom_target(package_doc ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/data/debian/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_PACKAGE_NAME zevp)
 set(CPACK_PACKAGE_VENDOR "zevp")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Player and authoring tools for BASIC task sets")
@@ -31,7 +86,7 @@ virtual DOS PC with VGA, PC speaker, keyboard and mouse. zevc builds task sets
 from a folder of BASIC sources, PNG pictures and text maps and checks them;
 zevdump lists, extracts and unpacks any task set; zevfont builds the player's
 font library. A demo lesson is in /usr/share/zevp/demo.]])
-set(CPACK_PACKAGE_CONTACT "zevp maintainers <zevp@localhost>")
+set(CPACK_PACKAGE_CONTACT "zevp maintainers <maintainers@users.noreply.c-seed-dc6337cc.example>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)

@@ -179,7 +179,7 @@ TEST_F(WindowOnBareX, FullScreenFillsTheHeightAndClicksLandOnThePixelUnderThem) 
         for (const auto& c : clicks) {
             shell(xdo + "mousemove " + std::to_string(c.x) + " " + std::to_string(c.y) +
                   " click 1");
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // one click a pass
             expected += cellChar(c.cell);
         }
         std::string title;

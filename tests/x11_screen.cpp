@@ -20,11 +20,12 @@ BareXServer::BareXServer(int width, int height) {
         close(ready[0]);
         freopen("/dev/null", "w", stderr);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
-    // Xvfb writes its display number once it takes connections.
+    // Xvfb writes its display number once it takes connections; it does not reset when its
+    // last client leaves, which would refuse the next one for a moment.
     char number[16] = {};
     ssize_t n = 0, got;
     while (n < 15 && (got = read(ready[0], number + n, 15 - n)) > 0) {

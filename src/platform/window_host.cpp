@@ -353,14 +353,6 @@ ViewRect WindowHost::view() const {
 }
 
 void WindowHost::moveMouse(int wx, int wy, Machine& machine) {
-    // Events come in the window's units, which a scaled desktop makes differ from pixels.
-    int w = 0, h = 0, pw = 0, ph = 0;
-    SDL_GetWindowSize(window_.get(), &w, &h);
-    SDL_GetWindowSizeInPixels(window_.get(), &pw, &ph);
-    if (w > 0 && h > 0 && (w != pw || h != ph)) {
-        wx = static_cast<int>(int64_t{wx} * pw / w);
-        wy = static_cast<int>(int64_t{wy} * ph / h);
-    }
     const VirtualPoint p = windowToVirtual(view(), machine.video.pixelRows(), wx, wy);
     machine.mouse.hostMove(p.x, p.y);
     hostPointer_ = machine.mouse.position();
