@@ -17,8 +17,9 @@ mergeInto(LibraryManager.library, {
       Module['zevpWake'] = wake;
     });
   },
-  // A task of its own right behind whatever the page has queued (a message, not a timer:
-  // browsers hold back timers that keep setting timers).
+  // The player goes on in a message task of its own; the page's input, drawing and work
+  // run in between. A timer would not do: browsers hold back timers that keep setting
+  // timers.
   zevp_yield: function () {
     Asyncify.handleSleep(function (wakeUp) {
       var channel = Module['zevpYieldChannel'];

@@ -15,9 +15,11 @@ namespace {
 
 constexpr uint16_t kEscWord = 0x011B;
 constexpr uint64_t kFrameMicros = 16667;  // at most 60 pictures a second
-// The longest the player keeps the page's event loop busy: a script that never waits still
-// lets the page take keys, clicks and its own buttons.
-constexpr double kLongestBusyMillis = 50;
+// How long the player keeps the page's event loop busy before it yields: a script that
+// never waits still lets the page take keys, clicks and its own buttons. With the last
+// token's work and the picture shown on the way out, no turn lasts much over 40 ms and
+// none 50.
+constexpr double kLongestBusyMillis = 40;
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // and mouse events taken into the BIOS keyboard and the INT 33h driver, the speaker played
 // by the page's WebAudio. Every wait of the player sleeps in the page's event loop
 // (ASYNCIFY), so an idle player costs next to nothing, and a player that keeps computing
-// yields to it every 50 ms, so the page never stops answering.
+// yields to it after 40 ms of work, so the page never stops answering.
 // The page's side is web_glue.js.
 #pragma once
 

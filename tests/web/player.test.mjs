@@ -155,6 +155,16 @@ async function dropFile(page, file) {
   });
 }
 
+// A fresh page playing one of the fixtures, once the player is ready (the demo plays)
+// and the fixture has said its first words.
+async function openPlaying(fixture, firstWords, query = '', options = {}) {
+  const page = await open(query, options);
+  await waitForConsole(page, 'What is your name?');
+  await chooseFile(page, join(FIXTURES, fixture));
+  await waitForConsole(page, firstWords);
+  return page;
+}
+
 // A folder of its own for a test's files, removed when the test ends.
 function scratch(t) {
   const dir = mkdtempSync(join(tmpdir(), 'zevp-web-'));
@@ -355,10 +365,7 @@ describe('a script that never waits', () => {
 
   for (const { name, end, ended } of ENDINGS) {
     test(`leaves the page answering, and ${name} ends it`, async () => {
-      const page = await open();
-      await waitForConsole(page, 'What is your name?');
-      await chooseFile(page, join(FIXTURES, 'spin.zev'));
-      await waitForConsole(page, 'Spinning.');
+      const page = await openPlaying('spin.zev', 'Spinning.');
       // The page's own controls and its drawing work while the script spins.
       await page.click('#console-button');
       assert.equal(await page.getAttribute('#console-button', 'aria-pressed'), 'true');
@@ -375,10 +382,7 @@ describe('a script that never waits', () => {
 
 describe('a script that prints without end', () => {
   test('fills the console panel only so far, and Esc ends it', async () => {
-    const page = await open();
-    await waitForConsole(page, 'What is your name?');
-    await chooseFile(page, join(FIXTURES, 'chatter.zev'));
-    await waitForConsole(page, 'Chatter.');
+    const page = await openPlaying('chatter.zev', 'All work and no play.');
     // The oldest output makes way for the newest.
     await eventually(async () => {
       const text = await consoleText(page);
@@ -419,9 +423,8 @@ describe('the screen', () => {
 
   for (const size of SIZES) {
     test(`fills the height at 4:3 in ${size.width} x ${size.height}, in each scaling`, async () => {
-      const page = await open('?scale=nearest', { size });
+      const page = await openPlaying('click.zev', 'Click the red box', '?scale=nearest', { size });
       assert.equal(await page.inputValue('#scale'), 'nearest');
-      await chooseFile(page, join(FIXTURES, 'click.zev'));
       await expectPixel(page, 120, 100, [255, 0, 0, 255]);
       for (const mode of ['nearest', 'sharp', 'integer']) {
         await page.selectOption('#scale', mode);
@@ -462,8 +465,7 @@ describe('the screen', () => {
     });
 
     test(`clicks land on the pixel under the pointer in ${size.width} x ${size.height}`, async () => {
-      const page = await open('', { size });
-      await chooseFile(page, join(FIXTURES, 'edges.zev'));
+      const page = await openPlaying('edges.zev', '## MAP m', '', { size });
       await expectPixel(page, 120, 100, [255, 0, 0, 255]);
       // The box's cells, columns 10 to 19 and rows 10 to 14, hold the positions 79..158
       // and 79..118 (a position belongs to the cell of (x + 1) div 8): one pixel
@@ -538,10 +540,7 @@ describe('keys while playing', () => {
   ];
 
   test('the lesson keeps its keys, the browser its shortcuts', async () => {
-    const page = await open();
-    await waitForConsole(page, 'What is your name?');
-    await chooseFile(page, join(FIXTURES, 'spin.zev'));
-    await waitForConsole(page, 'Spinning.');
+    const page = await openPlaying('spin.zev', 'Spinning.');
     const prevented = await page.evaluate((keys) => keys.map(([, init]) => {
       const down = new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true });
       window.dispatchEvent(down);
