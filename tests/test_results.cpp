@@ -238,6 +238,26 @@ TEST_F(ZevcScore, TheDeclarationIsAFileHeaderBehindTheFirstAndUnpacksAgain) {
     ASSERT_TRUE(score);
     EXPECT_EQ(score->variable, "POINTS");
 
+    // The player shows and lists the same in both loading modes (the debug trace names every
+    // block a streaming load finds).
+    for (const char* memory : {"--memory=1000000000", "--memory=200000"}) {
+        std::string out[2];
+        for (int i = 0; i < 2; ++i) {
+            test::RunSetup setup;
+            setup.files["t.zev"] = i ? with : without;
+            setup.args = {"t.zev", "/debug"};
+            setup.options.push_back(memory);
+            setup.replay = "key A\n";
+            const test::PlayerRun run = test::runPlayer(setup);
+            EXPECT_EQ(run.status, 0) << memory;
+            out[i] = run.out;
+        }
+        EXPECT_EQ(out[0], out[1]) << memory;
+        EXPECT_NE(out[0].find("All done!"), std::string::npos) << out[0];
+        const bool streaming = std::string(memory) == "--memory=200000";
+        EXPECT_EQ(out[1].find("Header a:") != std::string::npos, streaming) << out[1];
+    }
+
     const Bytes unpacked = authoring::taskSetFolder(with, "out.zev").files.front().bytes;
     const std::string manifest(unpacked.begin(), unpacked.end());
     EXPECT_NE(manifest.find("\nscore POINTS 10 5\n"), std::string::npos) << manifest;
