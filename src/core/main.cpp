@@ -1,9 +1,7 @@
 // zevp: plays a task set.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,16 +33,6 @@ void warn(const std::string& message) {
 int fail(const std::string& message) {
     warn(message);
     return 2;
-}
-
-bool readReplay(const std::string& path, zev::ReplayScript& script, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!in || !(text << in.rdbuf())) {
-        error = "cannot read replay file " + path;
-        return false;
-    }
-    return zev::parseReplay(text.str(), path, script, error);
 }
 
 // The run's results to the file the command line names; warnings of the record go to stderr.
@@ -113,7 +101,8 @@ int main(int argc, char** argv) {
         cl.arguments.push_back(chosen);
     }
     zev::ReplayScript replay;
-    if (!cl.replayPath.empty() && !readReplay(cl.replayPath, replay, error)) return fail(error);
+    if (!cl.replayPath.empty() && !zev::readReplayFile(cl.replayPath, replay, error))
+        return fail(error);
     if (!cl.resultsPath.empty() && !zev::resultsFileWritable(cl.resultsPath, error))
         return fail(error);
 
