@@ -117,9 +117,9 @@ class StatementChecker {
     // Where a token's own text begins (a token start may hold a comment mark before it).
     uint32_t placeOf(const CachedToken& t) const {
         if (t.token.tokenKind == TokenKind::None) return t.end;
+        if (t.token.tokenKind == TokenKind::Delimiter && t.token.tokenCode != 0) return t.start;
         if (t.textLength > 0) return t.textStart;
-        return b_[t.start] == '\'' && t.token.tokenKind != TokenKind::Delimiter ? t.start + 3
-                                                                                : t.start;
+        return b_[t.start] == '\'' ? t.start + 3 : t.start;
     }
     // The token as the author wrote it, for messages.
     std::string shown(const CachedToken& t) const {
@@ -500,7 +500,8 @@ class StatementChecker {
 
     // ------------------------------------------------------------ statements
 
-    Statement& record(const CachedToken& t, uint8_t code) {
+    // The statement's index: its record moves as later ones are added.
+    size_t record(const CachedToken& t, uint8_t code) {
         Statement s;
         s.offset = placeOf(t);
         s.code = code;
@@ -510,7 +511,7 @@ class StatementChecker {
             s.owner = openIf_;
         }
         out_.statements.push_back(s);
-        return out_.statements.back();
+        return out_.statements.size() - 1;
     }
 
     // A block name that is one literal.
@@ -619,12 +620,10 @@ class StatementChecker {
             case kElse:
                 return elseStatement(t);
             case kFor: {
-                Statement& s = record(t, code);
-                const size_t index = out_.statements.size() - 1;
+                const size_t index = record(t, code);
                 const CachedToken v = expectName("the loop variable after for");
                 out_.statements[index].nameOffset = placeOf(v);
                 out_.statements[index].name = textOf(v);
-                (void)s;
                 expectChar('=', "after the loop variable");
                 number("the start value of for");
                 expectKeyword(kTo, "before the limit of for");
@@ -636,8 +635,7 @@ class StatementChecker {
                 return;
             }
             case kNext: {
-                const size_t index = out_.statements.size();
-                record(t, code);
+                const size_t index = record(t, code);
                 if (peek().token.tokenKind == TokenKind::Name) {
                     const CachedToken v = take();
                     useVariable(v);
@@ -648,8 +646,7 @@ class StatementChecker {
             }
             case kGoto:
             case kGosub: {
-                const size_t index = out_.statements.size();
-                record(t, code);
+                const size_t index = record(t, code);
                 out_.statements[index].target = label(t, &out_.statements[index]);
                 return;
             }
@@ -744,8 +741,7 @@ class StatementChecker {
     }
 
     void ifStatement(const CachedToken& t) {
-        const size_t index = out_.statements.size();
-        record(t, kIf);
+        const size_t index = record(t, kIf);
         number("the condition of if");
         expectKeyword(kThen, "after the condition of if");
         openIf_ = static_cast<int32_t>(index);
