@@ -272,9 +272,10 @@ TEST(TaskChecks, StatementsAndWarnings) {
         EXPECT_EQ(report(withNeighbours(script(c.source))), c.expected)
             << c.what;  // Nesting deep enough to exhaust a recursive reader is refused, not
                         // followed.
-    const std::string deep = "x = " + std::string(1001, '(') + "1" + std::string(1001, ')') + "\n";
-    EXPECT_EQ(report({script(deep)}),
-              Lines{"main.bas:1:1005: error: expression nested too deeply to check"});
+    const std::string deep = "x = " + std::string(201, '(') + "1" + std::string(201, ')') + "\n";
+    EXPECT_EQ(
+        report({script(deep)}),
+        Lines{"main.bas:1:205: error: expressions nested more than 200 deep are not checked"});
 }
 
 // The player keeps one variable table for the whole run: names of different tasks meet.

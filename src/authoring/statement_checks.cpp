@@ -213,7 +213,8 @@ class StatementChecker {
     // Every nesting (parentheses, arguments) passes here; the bound keeps the checker's own
     // stack safe on any text.
     Expr expression() {
-        if (++depth_ > kMaxDepth) fail(pos_, "expression nested too deeply to check");
+        if (++depth_ > kMaxDepth)
+            fail(pos_, "expressions nested more than 200 deep are not checked");
         Expr e = chain(kOrLevel);
         --depth_;
         return e;
@@ -873,7 +874,7 @@ class StatementChecker {
     CachedToken lastTaken_;
     const LabelUse& useLabel_;
     std::vector<uint32_t> lineStarts_;
-    static constexpr int kMaxDepth = 1000;
+    static constexpr int kMaxDepth = 200;
     int depth_ = 0;
     int32_t openIf_ = -1;  // the if whose then or else part the line is in
     bool inElse_ = false;
