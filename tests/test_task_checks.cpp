@@ -195,6 +195,10 @@ const ScriptCase kStatementCases[] = {
       "main.bas:6:13: error: input takes no ',' between its prompt and the variable",
       "main.bas:7:8: error: expected the end of the line, ', length' or '@ position using "
       "template', found 'b'"}},
+    {"a value missing at the line end, also where a comment follows",
+     "x =\ny = 1 + ' more\n",
+     {"main.bas:1:4: error: expected a value, found the end of the line",
+      "main.bas:2:9: error: expected a value, found the end of the line"}},
     {"every statement form the player reads",
      "cls: x = 1: n$ = \"a\" + str(x)\n"
      "print: print 1; 2, \"a\" x: print @ \"A\", n$;\n"
@@ -262,15 +266,16 @@ const ScriptCase kWarningCases[] = {
 };
 
 TEST(TaskChecks, StatementsAndWarnings) {
-    for (const auto* cases : {&kStatementCases, &kWarningCases}) {
-        for (const ScriptCase& c : *cases)
-            EXPECT_EQ(report(withNeighbours(script(c.source))), c.expected) << c.what;
-    }  // Nesting deep enough to exhaust a recursive reader is refused, not followed.
-    const std::string deep = "x = " + std::string(1001, '(') + "1" + std::string(1001, ')') + "\n";
+    for (const ScriptCase& c : kStatementCases)
+        EXPECT_EQ(report(withNeighbours(script(c.source))), c.expected) << c.what;
+    for (const ScriptCase& c : kWarningCases)
+        EXPECT_EQ(report(withNeighbours(script(c.source))), c.expected) << c.what;
+    // Nesting deeper than the player follows is refused where the player stops; the checker's
+    // own reader stops too, deep enough to exhaust a recursive reader, not followed.
+    const std::string deep = "x = " + std::string(201, '(') + "1" + std::string(201, ')') + "\n";
     EXPECT_EQ(report({script(deep)}),
-              (Lines{"main.bas:1:104: error: expression nested more than 200 levels deep; the "
-                     "player stops there with a syntax error",
-                     "main.bas:1:1005: error: expression nested too deeply to check"}));
+              Lines{"main.bas:1:104: error: expression nested more than 200 levels deep; the "
+                    "player stops there with a syntax error"});
 }
 
 // The player keeps one variable table for the whole run: names of different tasks meet.
@@ -311,6 +316,7 @@ TEST(TaskChecks, ThePlayerAgrees) {
         {"test \"a\" to r onn \"a\"\n", "Синтаксическая ошибка"},
         {"if 1 then print 1 else print 2\n", "Синтаксическая ошибка"},
         {"print 1: 20 x = 1\n", "Синтаксическая ошибка"},
+        {"x =\n", "Синтаксическая ошибка"},
     };
     for (const auto& c : refused) {
         EXPECT_FALSE(report({script(c.source)}).empty()) << c.source;

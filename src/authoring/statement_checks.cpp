@@ -117,9 +117,9 @@ class StatementChecker {
     // Where a token's own text begins (a token start may hold a comment mark before it).
     uint32_t placeOf(const CachedToken& t) const {
         if (t.token.tokenKind == TokenKind::None) return t.end;
+        if (t.token.tokenKind == TokenKind::Delimiter && t.token.tokenCode != 0) return t.start;
         if (t.textLength > 0) return t.textStart;
-        return b_[t.start] == '\'' && t.token.tokenKind != TokenKind::Delimiter ? t.start + 3
-                                                                                : t.start;
+        return b_[t.start] == '\'' ? t.start + 3 : t.start;
     }
     // The token as the author wrote it, for messages.
     std::string shown(const CachedToken& t) const {
@@ -211,9 +211,10 @@ class StatementChecker {
     // ------------------------------------------------------------ expressions
 
     // Every nesting (parentheses, arguments) passes here; the bound keeps the checker's own
-    // stack safe on any text.
+    // stack safe on any text. The statement is left unchecked without a word of its own: the
+    // nesting check has already reported it where the player stops, well before this depth.
     Expr expression() {
-        if (++depth_ > kMaxDepth) fail(pos_, "expression nested too deeply to check");
+        if (++depth_ > kMaxDepth) throw StatementError{};
         Expr e = chain(kOrLevel);
         --depth_;
         return e;
@@ -500,7 +501,8 @@ class StatementChecker {
 
     // ------------------------------------------------------------ statements
 
-    Statement& record(const CachedToken& t, uint8_t code) {
+    // The statement's index: its record moves as later ones are added.
+    size_t record(const CachedToken& t, uint8_t code) {
         Statement s;
         s.offset = placeOf(t);
         s.code = code;
@@ -510,7 +512,7 @@ class StatementChecker {
             s.owner = openIf_;
         }
         out_.statements.push_back(s);
-        return out_.statements.back();
+        return out_.statements.size() - 1;
     }
 
     // A block name that is one literal.
@@ -619,12 +621,10 @@ class StatementChecker {
             case kElse:
                 return elseStatement(t);
             case kFor: {
-                Statement& s = record(t, code);
-                const size_t index = out_.statements.size() - 1;
+                const size_t index = record(t, code);
                 const CachedToken v = expectName("the loop variable after for");
                 out_.statements[index].nameOffset = placeOf(v);
                 out_.statements[index].name = textOf(v);
-                (void)s;
                 expectChar('=', "after the loop variable");
                 number("the start value of for");
                 expectKeyword(kTo, "before the limit of for");
@@ -636,8 +636,7 @@ class StatementChecker {
                 return;
             }
             case kNext: {
-                const size_t index = out_.statements.size();
-                record(t, code);
+                const size_t index = record(t, code);
                 if (peek().token.tokenKind == TokenKind::Name) {
                     const CachedToken v = take();
                     useVariable(v);
@@ -648,8 +647,7 @@ class StatementChecker {
             }
             case kGoto:
             case kGosub: {
-                const size_t index = out_.statements.size();
-                record(t, code);
+                const size_t index = record(t, code);
                 out_.statements[index].target = label(t, &out_.statements[index]);
                 return;
             }
@@ -744,8 +742,7 @@ class StatementChecker {
     }
 
     void ifStatement(const CachedToken& t) {
-        const size_t index = out_.statements.size();
-        record(t, kIf);
+        const size_t index = record(t, kIf);
         number("the condition of if");
         expectKeyword(kThen, "after the condition of if");
         openIf_ = static_cast<int32_t>(index);
@@ -877,7 +874,7 @@ class StatementChecker {
     CachedToken lastTaken_;
     const LabelUse& useLabel_;
     std::vector<uint32_t> lineStarts_;
-    static constexpr int kMaxDepth = 1000;
+    static constexpr int kMaxDepth = 200;
     int depth_ = 0;
     int32_t openIf_ = -1;  // the if whose then or else part the line is in
     bool inElse_ = false;
