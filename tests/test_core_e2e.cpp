@@ -127,6 +127,20 @@ TEST(CommandLine, ProblemsOfTheModernPlayerGoToStderrWithStatus2) {
     EXPECT_NE(help.out.find("--replay=FILE"), std::string::npos);
 }
 
+TEST(CommandLine, AnEmptyReplayFileIsAReplayWithoutEvents) {
+    RunSetup setup;
+    setup.files["t.zev"] = oneScript("print 1\n");
+    setup.files["empty.replay"] = {};
+    setup.options = {"--video=none", "--replay=empty.replay"};
+    PlayerRun run = runPlayer(setup);
+    EXPECT_EQ(run.out, "1\r\n" + kDone);
+    EXPECT_EQ(run.status, 0) << run.err;
+    setup.options = {"--video=none", "--replay=."};  // a folder is no replay
+    run = runPlayer(setup);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot read replay file ."), std::string::npos) << run.err;
+}
+
 TEST(CommandLine, OptionsAreTakenOutWhereverTheyStand) {
     const PlayerRun run = play(oneScript("print 1\n"), {}, {"t.zev", "--video=none", "/debug"});
     EXPECT_EQ(run.out.find("\r\nReading files ... t.zev\r\n"), 0u);

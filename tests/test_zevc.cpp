@@ -1,6 +1,7 @@
 // zevc: the manifest of a task-set folder, its errors with their places, the container it
 // builds, and that container under the real player.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,32 @@ RgbImage twoColours() {
         image.rgb.insert(image.rgb.end(), {uint8_t(left ? 255 : 0), 0, uint8_t(left ? 0 : 255)});
     }
     return image;
+}
+
+uint32_t bigEndian(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+    return v;
+}
+
+// A PNG of any size whose pixel data is not there: only a reader that checks the size
+// before it decodes gives the size's error.
+std::string pngHeaderOnly(uint32_t width, uint32_t height) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        bigEndian(png, static_cast<uint32_t>(data.size()));
+        const std::string body = type + data;
+        png += body;
+        bigEndian(png, static_cast<uint32_t>(
+                           crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+    };
+    std::string ihdr;
+    bigEndian(ihdr, width);
+    bigEndian(ihdr, height);
+    ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, not interlaced
+    chunk("IHDR", ihdr);
+    chunk("IDAT", "broken");
+    chunk("IEND", "");
+    return png;
 }
 
 const std::string kIntro = "print \"hi\"\nshow \"pic\"\nmap \"m\"\nchain \"второй\"\n";
@@ -155,6 +182,11 @@ TEST_F(ZevcTest, EveryBadTaskSetNamesTheFileAndPlaceAndWritesNothing) {
          m + "1:10: error: cannot read set/sub.bas: Is a directory"},
         {"unreadable PNG", "picture p bad.png\n",
          m + "1:11: error: cannot read PNG set/bad.png: Not a PNG file"},
+        {"huge picture refused before it is decoded", "picture p huge.png\n",
+         m + "1:1: error: set/huge.png: an image of 20000 x 20000 at x 0, y 0 does not fit the "
+             "640 x 480 screen of mode entry 1"},
+        {"huge palette refused before it is decoded", "picture p p.png palette=huge.png\n",
+         m + "1:17: error: a palette image has at most 256 pixels, one for each colour"},
         {"picture off the screen", "picture p p.png mode=0 y=343\n",
          m + "1:1: error: set/p.png: an image of 16 x 8 at x 0, y 343 does not fit the 640 x 350 "
              "screen of mode entry 0"},
@@ -170,6 +202,7 @@ TEST_F(ZevcTest, EveryBadTaskSetNamesTheFileAndPlaceAndWritesNothing) {
              "set/bad.bas:2:7: error: unterminated string literal"},
     };
     fs::create_directory(set / "sub.bas");
+    test::writeText(set / "huge.png", pngHeaderOnly(20000, 20000));
     test::writeText(folder.path / "out.zev", "old");
     for (const auto& c : cases) {
         const test::ToolRun r = build(c.manifest);
@@ -177,6 +210,49 @@ TEST_F(ZevcTest, EveryBadTaskSetNamesTheFileAndPlaceAndWritesNothing) {
         EXPECT_EQ(r.err, c.errors + "\nzevc: out.zev not written\n") << c.name;
         EXPECT_EQ(test::readBytes(folder.path / "out.zev"), Bytes({'o', 'l', 'd'})) << c.name;
         EXPECT_EQ(entries(), (std::vector<std::string>{"out.zev", "set"})) << c.name;
+    }
+}
+
+TEST_F(ZevcTest, NoFileOutsideTheTaskSetFolderIsRead) {
+    test::writeText(folder.path / "secret.txt", "AB\n");
+    fs::create_symlink("/etc/passwd", set / "passwd.bin");
+    fs::create_symlink(folder.path / "secret.txt", set / "secret.txt");
+    fs::create_directory(set / "maps");
+    test::writeText(set / "maps" / "m.txt", kMap);
+    fs::create_symlink("../m.txt", set / "maps" / "up.txt");
+    const std::string outside = fs::canonical(folder.path).string();
+    const std::string m = "set/taskset.txt:1:";
+    const struct {
+        std::string manifest;
+        std::string error;  // empty: it builds
+    } cases[] = {
+        {"map m ../secret.txt\n", m +
+                                      "7: error: the file ../secret.txt lies outside the "
+                                      "task-set folder (it is " +
+                                      outside + "/secret.txt)"},
+        {"map m maps/../../secret.txt\n",
+         m + "7: error: the file maps/../../secret.txt lies outside the task-set folder (it is " +
+             outside + "/secret.txt)"},
+        {"script s passwd.bin\n",
+         m + "10: error: the file passwd.bin lies outside the task-set folder (it is /etc/passwd)"},
+        {"map m secret.txt\n", m +
+                                   "7: error: the file secret.txt lies outside the task-set "
+                                   "folder (it is " +
+                                   outside + "/secret.txt)"},
+        {"picture p p.png palette=../p.png\n",
+         m + "17: error: the file ../p.png lies outside the task-set folder (it is " + outside +
+             "/p.png)"},
+        // Links and ".." that stay inside the folder are fine.
+        {"map m maps/up.txt\nmap n maps/../m.txt\nscript s two.bas\n", ""},
+    };
+    for (const auto& c : cases) {
+        const test::ToolRun r = build(c.manifest);
+        if (c.error.empty()) {
+            EXPECT_EQ(r.status, 0) << c.manifest << r.err;
+        } else {
+            EXPECT_EQ(r.status, 1) << c.manifest;
+            EXPECT_EQ(r.err, c.error + "\nzevc: out.zev not written\n") << c.manifest;
+        }
     }
 }
 

@@ -352,6 +352,10 @@ TEST_F(Zevdump, BadUsageIsStatusTwo) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--unpack=DIR"), std::string::npos);
     EXPECT_EQ(run({"missing.zev"}).err, "zevdump: missing.zev: cannot open the file\n");
+    // Neither a folder nor a device is read, however much it would give.
+    for (const char* notAFile : {".", "/dev/zero"})
+        EXPECT_EQ(run({notAFile}).err,
+                  "zevdump: " + std::string(notAFile) + ": cannot open the file\n");
 }
 
 // A container with everything a folder has to carry: scripts with comments and literals,

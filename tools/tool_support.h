@@ -42,7 +42,8 @@ Arguments parseArguments(int argc, char** argv, std::initializer_list<std::strin
 int runTool(const char* tool, const std::function<void()>& body);
 
 // Writes a temporary file beside path and renames it over path once it is complete, so that
-// path holds the old file or the whole new one, never a part.
+// path holds the old file or the whole new one, never a part; a file replaced keeps its
+// permissions. A device or pipe at path (/dev/stdout, a FIFO) is written in place.
 void writeWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace zev::tools

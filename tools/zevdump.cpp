@@ -2,8 +2,6 @@
 // script as source, a picture as PNG, a map as text, or the whole container as a task-set
 // folder that zevc builds back.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "authoring/taskset_unpack.h"
 #include "folder_output.h"
 #include "platform/cp866.h"
+#include "platform/files.h"
 #include "platform/png.h"
 #include "tool_support.h"
 
@@ -47,11 +46,20 @@ constexpr const char* kUsage =
 
 using Bytes = std::vector<uint8_t>;
 
+// A container is a regular file the player can take: below 4 GiB.
 Bytes readContainer(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path + ": cannot open the file");
-    Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw std::runtime_error(path + ": cannot read the file");
+    zev::File in;
+    if (!in.openRegular(path)) throw std::runtime_error(path + ": cannot open the file");
+    const int64_t length = in.length();
+    if (length < 0)
+        throw std::runtime_error(path + ": cannot read the file: " + in.lastErrorText());
+    if (length >= int64_t{UINT32_MAX})
+        throw std::runtime_error(path + ": longer than any container (4 GiB)");
+    Bytes bytes(static_cast<size_t>(length) + 1);  // one more tells a file that grew
+    const int64_t got = in.read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (got < 0) throw std::runtime_error(path + ": cannot read the file: " + in.lastErrorText());
+    if (got != length) throw std::runtime_error(path + ": changed while it was read");
+    bytes.pop_back();
     return bytes;
 }
 

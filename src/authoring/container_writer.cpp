@@ -240,8 +240,12 @@ size_t ContainerWriter::addPictureFile(std::string_view name, const std::string&
                                        const PictureOptions& picture, const BlockOptions& options) {
     RgbImage image;
     try {
-        image = readPng(pngPath);
+        image = readPng(pngPath, [&](uint32_t width, uint32_t height) {
+            checkPictureFits(width, height, picture);  // before the image is decoded
+        });
     } catch (const PngError& e) {
+        throw ContainerError("picture " + quoted(name) + ": " + e.what());
+    } catch (const PictureError& e) {
         throw ContainerError("picture " + quoted(name) + ": " + e.what());
     }
     return addPicture(name, image, picture, options);

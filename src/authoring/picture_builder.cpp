@@ -270,21 +270,32 @@ void putU16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
+void checkFit(uint32_t width, uint32_t height, const PictureOptions& o, const ModeShape& shape) {
+    if (width == 0 || height == 0) throw PictureError("the image is empty");
+    if (shape.planar && width % 8 != 0)
+        throw PictureError("the image is " + std::to_string(width) +
+                           " pixels wide; the 16-colour modes need a multiple of 8");
+    const uint64_t left = shape.planar ? uint64_t{o.x} * 8 : o.x;
+    if (left + width > shape.screenWidth || uint64_t{o.y} + height > shape.lines)
+        throw PictureError("an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                           " at x " + std::to_string(o.x) + ", y " + std::to_string(o.y) +
+                           " does not fit the " + std::to_string(shape.screenWidth) + " x " +
+                           std::to_string(shape.lines) + " screen of mode entry " +
+                           std::to_string(o.mode));
+}
+
+const ModeShape& shapeOf(const PictureOptions& o) {
+    if (o.mode > 2)
+        throw PictureError("mode entry " + std::to_string(o.mode) +
+                           ": pictures are built for entries 0, 1 and 2");
+    return kShapes[o.mode];
+}
+
 void checkPlacement(const RgbImage& image, const PictureOptions& o, const ModeShape& shape) {
-    if (image.width == 0 || image.height == 0) throw PictureError("the image is empty");
-    if (image.rgb.size() != size_t{image.width} * image.height * 3)
+    if (image.rgb.size() != size_t{image.width} * image.height * 3 && image.width && image.height)
         throw PictureError("the image holds " + std::to_string(image.rgb.size()) +
                            " bytes, not three per pixel");
-    if (shape.planar && image.width % 8 != 0)
-        throw PictureError("the image is " + std::to_string(image.width) +
-                           " pixels wide; the 16-colour modes need a multiple of 8");
-    const uint32_t left = shape.planar ? uint32_t{o.x} * 8 : o.x;
-    if (left + image.width > shape.screenWidth || o.y + image.height > shape.lines)
-        throw PictureError("an image of " + std::to_string(image.width) + " x " +
-                           std::to_string(image.height) + " at x " + std::to_string(o.x) + ", y " +
-                           std::to_string(o.y) + " does not fit the " +
-                           std::to_string(shape.screenWidth) + " x " + std::to_string(shape.lines) +
-                           " screen of mode entry " + std::to_string(o.mode));
+    checkFit(image.width, image.height, o, shape);
 }
 
 void appendPalette(std::vector<uint8_t>& out, const std::vector<Rgb>& palette, bool planar) {
@@ -316,12 +327,13 @@ uint8_t dacLevel(uint8_t value) {
     return kDacLevels[value];
 }
 
+void checkPictureFits(uint32_t width, uint32_t height, const PictureOptions& o) {
+    checkFit(width, height, o, shapeOf(o));
+}
+
 std::vector<uint8_t> buildPicture(const RgbImage& image, const PictureOptions& o,
                                   std::span<const PaletteColour> palette) {
-    if (o.mode > 2)
-        throw PictureError("mode entry " + std::to_string(o.mode) +
-                           ": pictures are built for entries 0, 1 and 2");
-    const ModeShape& shape = kShapes[o.mode];
+    const ModeShape& shape = shapeOf(o);
     checkPlacement(image, o, shape);
     Indexed colours;
     if (!palette.empty())

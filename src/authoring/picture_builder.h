@@ -53,6 +53,10 @@ inline uint8_t dacToEightBit(uint8_t level) {
     return static_cast<uint8_t>((level << 2) | (level >> 4));
 }
 
+// Whether an image of that size fits the screen of the options' mode at their place; throws
+// PictureError when it does not. Needs only the image's size, so a file's header suffices.
+void checkPictureFits(uint32_t width, uint32_t height, const PictureOptions& options);
+
 // The unpacked picture block of the image. A palette given (at most 16 colours, or 256 in
 // entry 2) is the picture's colours in their order, so that pixel values mean the same in
 // every picture built with it; an image colour not among them takes the nearest (dithered

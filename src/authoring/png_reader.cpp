@@ -24,10 +24,15 @@ uint8_t overBlack(uint8_t colour, uint8_t alpha) {
 
 }  // namespace
 
-RgbImage readPng(const std::string& path) {
+RgbImage readPng(const std::string& path, const PngSizeCheck& checkSize) {
+    constexpr uint64_t kMaxDecodedBytes = 256u << 20;
     ImageReader reader;
     png_image& image = reader.image;
     if (!png_image_begin_read_from_file(&image, path.c_str())) fail(path, image);
+    if (checkSize) checkSize(image.width, image.height);
+    if (uint64_t{image.width} * image.height * 4 > kMaxDecodedBytes)
+        throw PngError("cannot read PNG " + path + ": an image of " + std::to_string(image.width) +
+                       " x " + std::to_string(image.height) + " pixels is too large");
     image.format = PNG_FORMAT_RGBA;
     std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) fail(path, image);

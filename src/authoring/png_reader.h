@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,8 +23,13 @@ struct RgbImage {
     const uint8_t* pixel(uint32_t x, uint32_t y) const { return &rgb[(size_t{y} * width + x) * 3]; }
 };
 
+// Called with the image's size from its header, before anything is decoded; throws to
+// refuse an image of that size.
+using PngSizeCheck = std::function<void(uint32_t width, uint32_t height)>;
+
 // The picture in the file. Transparency is composed over black, the colour a mode set leaves
-// on the screen. Throws PngError naming the file and the problem when it cannot be read.
-RgbImage readPng(const std::string& path);
+// on the screen. Throws PngError naming the file and the problem when it cannot be read or
+// would take more than 256 MiB decoded.
+RgbImage readPng(const std::string& path, const PngSizeCheck& checkSize = {});
 
 }  // namespace zev::authoring

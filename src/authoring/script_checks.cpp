@@ -1,12 +1,15 @@
 #include "authoring/script_checks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "authoring/expression_nesting.h"
 #include "core/char_classes.h"
 #include "core/player.h"
 #include "platform/cp866.h"
 #include "script/tokenizer.h"
+#include "values/expression.h"
 
 namespace zev::authoring {
 namespace {
@@ -75,6 +78,12 @@ class ScriptScanner {
     ScriptScan run() {
         scanLabels();
         scanStatements();
+        for (const uint32_t at : overDeepExpressions(text_.data(), size_, start_))
+            error(at, "expression nested more than " + std::to_string(kMaxExpressionNesting) +
+                          " levels deep; the player stops there with a syntax error");
+        std::stable_sort(
+            out_.findings.begin(), out_.findings.end(),
+            [](const ScriptFinding& a, const ScriptFinding& b) { return a.offset < b.offset; });
         return std::move(out_);
     }
 

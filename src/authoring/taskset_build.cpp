@@ -50,6 +50,23 @@ std::string readOrFail(const std::string& path, const Place& where) {
     return bytes;
 }
 
+// A file the manifest names, in its folder. One that leaves the folder, by ".." or through
+// a symbolic link, is refused before anything of it is read.
+std::string pathInFolder(const std::string& folder, const std::string& file, const Place& where) {
+    namespace fs = std::filesystem;
+    const fs::path path = fs::path(folder) / file;
+    std::error_code ec;
+    const fs::path base =
+        fs::weakly_canonical(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+    const fs::path resolved = ec ? fs::path() : fs::weakly_canonical(path, ec);
+    if (ec) return path.string();  // the read says what is wrong
+    const fs::path inside = resolved.lexically_relative(base);
+    if (inside.empty() || *inside.begin() == "..")
+        fail(where, "the file " + file + " lies outside the task-set folder (it is " +
+                        resolved.string() + ")");
+    return path.string();
+}
+
 std::vector<uint8_t> asBytes(std::string_view s) {
     return {s.begin(), s.end()};
 }
@@ -72,19 +89,23 @@ std::vector<uint8_t> compiled(const std::string& path, const Place& file, Checke
     }
 }
 
-RgbImage png(const std::string& path, const Place& file) {
+// checkSize sees the size from the header and refuses, before anything is decoded, an image
+// that cannot be used.
+RgbImage png(const std::string& path, const Place& file, const PngSizeCheck& checkSize) {
     readOrFail(path, file);  // a missing picture is reported as every other missing file
     try {
-        return readPng(path);
+        return readPng(path, checkSize);
     } catch (const PngError& err) {
         fail(file, err.what());
     }
 }
 
 // A palette image: each pixel, row by row, is the next colour of the palette.
-std::vector<PaletteColour> paletteOf(const RgbImage& image, const Place& where) {
-    if (size_t{image.width} * image.height > 256)
-        fail(where, "a palette image has at most 256 pixels, one for each colour");
+std::vector<PaletteColour> paletteOf(const std::string& path, const Place& where) {
+    const RgbImage image = png(path, where, [&](uint32_t width, uint32_t height) {
+        if (uint64_t{width} * height > 256)
+            fail(where, "a palette image has at most 256 pixels, one for each colour");
+    });
     std::vector<PaletteColour> colours;
     for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
         colours.push_back({image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]});
@@ -93,12 +114,17 @@ std::vector<PaletteColour> paletteOf(const RgbImage& image, const Place& where) 
 
 std::vector<uint8_t> picture(const std::string& path, const ManifestEntry& e, const Place& file,
                              const Place& entry, const std::string& folder) {
-    const RgbImage image = png(path, file);
+    const RgbImage image = png(path, file, [&](uint32_t width, uint32_t height) {
+        try {
+            checkPictureFits(width, height, e.picture);
+        } catch (const PictureError& err) {
+            fail(entry, path + ": " + err.what());
+        }
+    });
     std::vector<PaletteColour> palette;
     if (!e.paletteFile.empty()) {
         const Place at{entry.file, entry.line, e.paletteColumn};
-        const std::string palettePath = (std::filesystem::path(folder) / e.paletteFile).string();
-        palette = paletteOf(png(palettePath, at), at);
+        palette = paletteOf(pathInFolder(folder, e.paletteFile, at), at);
     }
     try {
         return buildPicture(image, e.picture, palette);
@@ -138,9 +164,9 @@ void addToWriter(ContainerWriter& writer, CheckedBlock& block, std::string_view 
 
 CheckedBlock makeBlock(ContainerWriter& writer, const ManifestEntry& e,
                        const std::string& manifestPath, const std::string& folder) {
-    const std::string path = (std::filesystem::path(folder) / e.file).string();
     const Place entry{manifestPath, e.line, e.column};
     const Place file{manifestPath, e.line, e.fileColumn};
+    const std::string path = pathInFolder(folder, e.file, file);
     CheckedBlock block;
     block.type = blockType(e.kind);
     block.entry = entry;

@@ -1,9 +1,7 @@
 // zevp: plays a task set.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,16 +32,6 @@ void warn(const std::string& message) {
 int fail(const std::string& message) {
     warn(message);
     return 2;
-}
-
-bool readReplay(const std::string& path, zev::ReplayScript& script, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!in || !(text << in.rdbuf())) {
-        error = "cannot read replay file " + path;
-        return false;
-    }
-    return zev::parseReplay(text.str(), path, script, error);
 }
 
 bool displayReachable() {
@@ -91,7 +79,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     zev::ReplayScript replay;
-    if (!cl.replayPath.empty() && !readReplay(cl.replayPath, replay, error)) return fail(error);
+    if (!cl.replayPath.empty() && !zev::readReplayFile(cl.replayPath, replay, error))
+        return fail(error);
 
     std::unique_ptr<zev::WindowHost> window;  // outlives the machine it is plugged into
     if (!openWindow(cl, window)) return 2;

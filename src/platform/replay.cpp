@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/cp866.h"
+#include "platform/files.h"
 #include "platform/machine.h"
 
 namespace zev {
@@ -346,4 +347,25 @@ bool ReplayFeeder::consumed(const Machine& machine) const {
             return true;
     }
 }
+bool readReplayFile(const std::string& path, ReplayScript& out, std::string& error) {
+    constexpr size_t kMaxReplayBytes = 64 << 20;
+    File in;
+    std::string text;
+    char piece[65536];
+    int64_t n = in.open(path) ? 1 : -1;
+    while (n > 0 && text.size() <= kMaxReplayBytes) {
+        n = in.read(piece, sizeof piece);
+        if (n > 0) text.append(piece, static_cast<size_t>(n));
+    }
+    if (n < 0) {
+        error = "cannot read replay file " + path + ": " + in.lastErrorText();
+        return false;
+    }
+    if (text.size() > kMaxReplayBytes) {
+        error = "replay file " + path + " is longer than 64 MiB";
+        return false;
+    }
+    return parseReplay(text, path, out, error);
+}
+
 }  // namespace zev

@@ -34,6 +34,9 @@ struct ReplayScript {
 // "NAME:LINE: problem".
 bool parseReplay(std::string_view text, std::string_view name, ReplayScript& out,
                  std::string& error);
+// The same for a file (a pipe too); an empty file is a replay without events. False with
+// the reason when it cannot be read or is longer than any replay.
+bool readReplayFile(const std::string& path, ReplayScript& out, std::string& error);
 
 // Moves replay events into the machine as they become available and are consumed.
 class ReplayFeeder {

@@ -190,6 +190,10 @@ char* cutWord(Player& p, const char* s, int n) {
     }
 }
 
+int builtinArgumentCount(int f) {
+    return kSignatures[f].argumentCount;
+}
+
 Value callBuiltin(Player& p, int f) {
     const BuiltinSignature& sig = kSignatures[f];
     Value args[3];

@@ -10,6 +10,8 @@ namespace zev {
 inline constexpr int kFunctionCount = 25;
 extern const char* const kFunctionNames[kFunctionCount];
 
+// How many arguments function f reads in its parentheses; 0: it takes none.
+int builtinArgumentCount(int f);
 // One call of function f with its arguments, read at the read position; leaves the token
 // after the call current.
 Value callBuiltin(Player& p, int f);

@@ -12,13 +12,9 @@ namespace {
 
 enum class Op : uint8_t { Or, Xor, And, Eq, Ne, Lt, Le, Gt, Ge, Add, Sub, Mul, Div, Pow };
 
-// Nesting deeper than this would exhaust the native stack long before a block could
-// hold a sensible expression.
-constexpr int kMaxNesting = 5000;
-
 struct NestingGuard {
     explicit NestingGuard(Player& p) : depth(p.tok.expressionDepth) {
-        if (++depth > kMaxNesting) scriptError(p, kSyntaxError);
+        if (++depth > kMaxExpressionNesting) scriptError(p, kSyntaxError);
     }
     ~NestingGuard() { --depth; }
     int& depth;

@@ -5,6 +5,12 @@
 
 namespace zev {
 
+// Each parenthesis takes two levels, each function call, each not and each binary operator
+// still waiting for its right operand one. A level of built-in calls takes up to 2.7 KB of
+// stack with the sanitizers and 270 bytes in a release build, so 200 levels stay well inside
+// a 1 MiB stack in every build; deeper is message 0, as the compiler also reports.
+inline constexpr int kMaxExpressionNesting = 200;
+
 // Reads an expression at the read position; the token that ended it is put back.
 // The caller owns the result.
 Value evaluateExpression(Player& p);
