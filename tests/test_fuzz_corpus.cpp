@@ -74,6 +74,23 @@ void containers(const Corpus& c) {
     joined.addFileHeader("second");
     joined.addBlock('B', "m", sampleMap());
     c.add("container", "two_headers", joined.bytes());
+    // The streaming directory's limit of 64 blocks, and one more.
+    const Bytes one = oneScript("print 1\n");
+    const Bytes header(one.begin(), one.begin() + authoring::kFileHeaderBytes);
+    const Bytes block(one.begin() + authoring::kFileHeaderBytes, one.end());
+    for (int count : {64, 65}) {
+        Bytes file = header;
+        for (int k = 0; k < count; ++k) file = file + block;
+        c.add("container", std::to_string(count) + "_blocks", file);
+    }
+    // A map block whose 60000 bytes fill the streaming data area: its stored chunk, the end
+    // marker, then padding.
+    const Bytes cells = sampleMap();
+    const auto n = static_cast<uint32_t>(cells.size());
+    Bytes map = header + Bytes{'1', 'B', 'm'} + Bytes(21, 0) + le32(n) + le32(60000) +
+                Bytes{uint8_t(n), uint8_t(0x80 | (n >> 8))} + cells;
+    map.resize(header.size() + 60000, 0);
+    c.add("container", "full_data_area", map);
 }
 
 void chunks(const Corpus& c) {

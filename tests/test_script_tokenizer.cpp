@@ -91,14 +91,18 @@ TEST_F(Tokens, LiteralAndCommentOperandsAreSteppedOverAsUnits) {
     EXPECT_EQ(next(), "2:0:zz");
 }
 
+// Read token by token, or passed over as the scans for data and else do; a comment whose
+// operand is the block's last two bytes ends the program there.
 TEST_F(Tokens, TheEndOfTheBlockIsNeverPassed) {
-    for (const char* text : {"x\r", "\"", "\"a", "'", "'a"}) {
-        load(text);
-        for (int i = 0; i < 4; ++i) nextToken(p);
-        EXPECT_EQ(p.tok.tokenCode, kEndOfProgram) << text;
-        EXPECT_LE(p.tok.readPosition, block.size() - 1) << text;
-        skipLine(p);
-        EXPECT_LE(p.tok.readPosition, block.size() - 1) << text;
+    for (const char* text : {"x\r", "\"", "\"a", "'", "'a", "'ab", "x 'ab"}) {
+        for (const bool scan : {false, true}) {
+            load(text);
+            for (int i = 0; i < 4; ++i) scan ? passOverToken(p) : nextToken(p);
+            EXPECT_EQ(p.tok.tokenCode, kEndOfProgram) << text;
+            EXPECT_LE(p.tok.readPosition, block.size() - 1) << text;
+            skipLine(p);
+            EXPECT_LE(p.tok.readPosition, block.size() - 1) << text;
+        }
     }
 }
 

@@ -82,6 +82,7 @@ CachedToken scanToken(const uint8_t* b, uint32_t size, uint32_t pos) {
     if (b[pos] == '\'') {
         if (size - pos <= 2) return endOfProgram(size);
         pos += 3;
+        if (b[pos] == 0) return endOfProgram(pos);  // the comment's operand ended the block
     }
     const uint8_t c = b[pos];
     if (c == '\r') {
