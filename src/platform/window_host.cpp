@@ -215,8 +215,12 @@ void WindowHost::pump(Machine& machine) {
     }
     quietWait_ = false;
     for (int n = typematic_.due(now); n > 0; --n) machine.keyboard.push(typematic_.word());
-    // Until the player has ended, it always finds an Esc.
-    if (ending() && machine.keyboard.empty()) machine.keyboard.push(kEscWord);
+    // Until the player has ended, it always finds an Esc; the end is also asked for apart
+    // from the keys, so that keys put back for an answer cannot keep the Esc waiting.
+    if (ending()) {
+        machine.requestEnd();
+        if (machine.keyboard.empty()) machine.keyboard.push(kEscWord);
+    }
     followProgramPointer(machine);
 }
 
