@@ -248,7 +248,9 @@ describe('task sets from the file picker', () => {
 
     await chooseFile(page, join(FIXTURES, 'error.zev'));
     await waitForStatus(page, /^error\.zev: the player has ended: ERR 005: Task not found: nowhere$/);
-    assert.match(await consoleText(page), /^Going nowhere\.\n\nZEV Player: ERR 005/);
+    // The console's output, and where the error happened for the author.
+    assert.match(await consoleText(page), /Going nowhere\.\n\nZEV Player: ERR 005/);
+    assert.match(await consoleText(page), /zevp: main:2:1: error: ERR 005: Task not found: nowhere\nchain "nowhere"\n\^\n/);
     assert.ok(await page.isHidden('#notice'));
     assert.equal(await page.getAttribute('#status', 'class'), 'problem');
     await chooseFile(page, join(FIXTURES, 'click.zev'));

@@ -164,7 +164,7 @@ const SOLUTION = [
 ];
 
 async function play(page, steps) {
-  await page.lesson.locator('#console').click();  // the frame has the keyboard
+  await page.lesson.locator('#status').click();  // the frame has the keyboard
   for (const step of steps) {
     if (step.console) await waitForConsole(page, step.console, step.patience);
     if (step.wait) await sleep(step.wait * TICK_MS * 1.25);
@@ -287,7 +287,7 @@ describe('the package in a learning platform', () => {
     const page = await launch('1.2', '&refuse=cmi.core.lesson_status&throw=LMSCommit');
     await waitForConsole(page, 'SCORM: LMSSetValue("cmi.core.lesson_status", "incomplete") failed: 405');
     await waitForConsole(page, 'What is your name?');
-    await page.lesson.locator('#console').click();
+    await page.lesson.locator('#status').click();
     await page.keyboard.press('Escape');
     await waitForConsole(page, 'SCORM: LMSCommit failed: LMSCommit is out of order');
     // The session still finishes, with what the platform took.
@@ -305,7 +305,7 @@ describe('outside a platform', () => {
     await page.goto(`${site.url}?set=demo.zev`);
     await until(async () => (await page.textContent('#console')).includes('What is your name?'), 'the demo');
     assert.equal(await page.isHidden('#results'), true);
-    await page.click('#console');
+    await page.click('#status');
     await page.keyboard.press('Escape');
     await page.waitForSelector('#results', { state: 'visible', timeout: PATIENCE });
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#results')]);
