@@ -546,8 +546,6 @@ TEST(ChunkEncoder, RoundTripsWithEveryOption) {
         o = {};
         o.boundaryStep = 0;
         expectRoundTrip(*data, o);
-        o.boundaryStep = authoring::kAutoBoundaryStep;
-        expectRoundTrip(*data, o);
         o = {};
         o.maxChunkSize = authoring::pictureChunkLimit(320);
         o.minChunkSize = 320;
@@ -709,26 +707,20 @@ TEST(ChunkEncoder, NoSourceBeyondTheFirst16384Bytes) {
     EXPECT_LT(authoring::packStream(d).size(), chunk.size());
 }
 
-TEST(ChunkEncoder, BoundarySearchNeverLosesToFixedOrReachableChunks) {
+TEST(ChunkEncoder, BoundarySearchNeverLosesToFixedChunks) {
     const std::vector<Bytes> inputs = {
         authoring::syntheticLinearPicture(1), authoring::syntheticPlanarPicture(1, 200, 3),
         authoring::syntheticCp866Text(50000, 4), randomBytes(50000, 5, 6)};
-    PackOptions fixed, searched;
-    fixed.boundaryStep = 0;
-    searched.boundaryStep = authoring::kAutoBoundaryStep;
     for (const Bytes& d : inputs) {
-        const size_t best = authoring::packStream(d, searched).size();
-        EXPECT_LE(best, authoring::packStream(d, fixed).size());
-        EXPECT_LE(best, authoring::packStream(d).size());
+        PackOptions fixed;
+        fixed.boundaryStep = 0;
+        EXPECT_LE(authoring::packStream(d).size(), authoring::packStream(d, fixed).size());
     }
-    // Pictures gain much: past 16384 bytes a chunk cannot copy from its recent rows, which
-    // the default's chunks of at most 16384 bytes avoid too.
+    // Pictures gain much: past 16384 bytes a chunk cannot copy from its recent rows.
     const Bytes pic = authoring::syntheticLinearPicture(1);
-    const size_t fixedSize = authoring::packStream(pic, fixed).size();
-    EXPECT_LT(authoring::packStream(pic, searched).size() * 2, fixedSize);
-    EXPECT_LT(authoring::packStream(pic).size() * 2, fixedSize);
-    for (const uint32_t length : authoring::unpackStream(authoring::packStream(pic)).chunkLengths)
-        EXPECT_LE(length, authoring::kReachableSources);
+    PackOptions fixed;
+    fixed.boundaryStep = 0;
+    EXPECT_LT(authoring::packStream(pic).size() * 2, authoring::packStream(pic, fixed).size());
 }
 
 TEST(ChunkEncoder, ChunksFitARowBuffer) {
@@ -769,9 +761,7 @@ TEST(ChunkEncoder, BoundariesAreSearchedToTheByte) {
     const Bytes r = randomBytes(16000, 21);
     d.insert(d.end(), r.begin(), r.end());
     d.insert(d.end(), r.begin(), r.end());
-    PackOptions searched;
-    searched.boundaryStep = authoring::kAutoBoundaryStep;
-    const auto u = authoring::unpackStream(authoring::packStream(d, searched));
+    const auto u = authoring::unpackStream(authoring::packStream(d));
     ASSERT_EQ(u.chunks, 2u);
     EXPECT_LE(u.chunkLengths[0], kRepeatAt);
     EXPECT_GE(u.chunkLengths[0], kRepeatAt - 384);

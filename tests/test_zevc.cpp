@@ -332,21 +332,6 @@ TEST_F(ZevcTest, APaletteImageNumbersThePicturesColours) {
     EXPECT_NE(unpackBlock(c.blocks[1]), buildPicture(twoColours()));
 }
 
-TEST_F(ZevcTest, SearchedChunksHoldTheSameBlocksInNoMoreBytes) {
-    const test::ToolRun first =
-        build("script intro intro.bas\npicture pic p.png\nmap m m.txt\nscript второй two.bas\n");
-    ASSERT_EQ(first.status, 0) << first.err;
-    const test::ToolRun again = zevc({"-o", "searched.zev", "--search-chunks", "set"});
-    ASSERT_EQ(again.status, 0) << again.err;
-    const Bytes quick = test::readBytes(folder.path / "out.zev");
-    const Bytes searched = test::readBytes(folder.path / "searched.zev");
-    EXPECT_LE(searched.size(), quick.size());
-    const ParsedContainer a = parseContainer(quick), b = parseContainer(searched);
-    ASSERT_EQ(a.blocks.size(), b.blocks.size());
-    for (size_t i = 0; i < a.blocks.size(); ++i)
-        EXPECT_EQ(unpackBlock(a.blocks[i]), unpackBlock(b.blocks[i])) << i;
-}
-
 TEST_F(ZevcTest, TheChecksSeeEveryBlockWithItsPlaceAndBytes) {
     test::writeText(set / "taskset.txt",
                     "description d\n\nscript intro intro.bas\n  map m m.txt\npicture pic p.png\n"

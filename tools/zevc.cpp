@@ -31,8 +31,6 @@ constexpr const char* kUsage =
     "       zevc -o OUT.zev FOLDER/taskset.txt\n"
     "       zevc -o OUT.zev [--description=TEXT] SCRIPT.bas...\n"
     "       zevc --scorm=OUT.zip [--scorm-version=1.2|2004] [--web-dir=DIR] FOLDER\n"
-    "Options: --search-chunks  search every block's chunk boundaries for the last bytes\n"
-    "                          (over ten times slower, about 1% smaller)\n"
     "\n"
     "Builds a task set container. The first forms read the manifest taskset.txt of the\n"
     "folder (or any manifest .txt named); the last compiles each UTF-8 BASIC source into a\n"
@@ -86,15 +84,13 @@ std::string manifestOf(const std::string& operand) {
 
 TaskSetBuild build(const Arguments& a) {
     const std::string manifest = a.operands.size() == 1 ? manifestOf(a.operands[0]) : "";
-    BuildSettings settings;
-    settings.searchChunkBounds = a.flags.contains("search-chunks");
     if (manifest.empty()) {
         const auto d = a.options.find("description");
-        return buildScriptList(a.operands, d == a.options.end() ? "" : d->second, settings);
+        return buildScriptList(a.operands, d == a.options.end() ? "" : d->second);
     }
     if (a.options.contains("description"))
         throw UsageError("--description is for script lists; a manifest has its description entry");
-    return buildFromManifest(manifest, settings);
+    return buildFromManifest(manifest);
 }
 
 std::string option(const Arguments& a, const std::string& name, const std::string& otherwise) {
@@ -201,9 +197,9 @@ void run(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
-    const Arguments a = parseArguments(
-        static_cast<int>(args.size()), args.data(),
-        {"description", "color", "scorm", "scorm-version", "web-dir"}, {"search-chunks"});
+    const Arguments a =
+        parseArguments(static_cast<int>(args.size()), args.data(),
+                       {"description", "color", "scorm", "scorm-version", "web-dir"});
     if (a.help) {
         std::fputs(kUsage, stdout);
         return;

@@ -46,13 +46,11 @@ struct Sizes {
     }
 };
 
-// The block's packed data as the writer stores it by default (or with the chunk boundaries
-// searched), and the time it took.
-Bytes packedByWriter(const bench::RatioBlock& block, double& seconds, bool searched = false) {
+// The block's packed data as the writer stores it by default, and the time it took.
+Bytes packedByWriter(const bench::RatioBlock& block, double& seconds) {
     authoring::ContainerWriter writer;
     authoring::BlockOptions options;
     options.checkContent = block.wellFormed;
-    options.searchChunkBounds = searched;
     const size_t before = writer.bytes().size() + authoring::kBlockHeaderBytes;
     const auto t0 = std::chrono::steady_clock::now();
     writer.addBlock(block.type, "block", block.data, options);
@@ -112,17 +110,6 @@ void printRatioTable(const std::vector<bench::RatioBlock>& blocks) {
     }
     printRow("all", all);
     std::printf("(ratio = ours / unpacked; /LZ4 and /ch below 1.000: smaller than LZ4 HC)\n\n");
-    Sizes searched;
-    for (const bench::RatioBlock& block : blocks) {
-        double seconds = 0;
-        searched.ours += packedByWriter(block, seconds, true).size();
-        searched.seconds += seconds;
-    }
-    std::printf(
-        "packing speed: default %.2f MB/s (%zu bytes); --search-chunks %.2f MB/s "
-        "(%zu bytes, %.4f of the default)\n\n",
-        all.unpacked / all.seconds / 1e6, all.ours, all.unpacked / searched.seconds / 1e6,
-        searched.ours, static_cast<double>(searched.ours) / all.ours);
     std::fflush(stdout);
 }
 

@@ -632,15 +632,11 @@ void refineBounds(ChunkParser& parser, const ChunkRules& rules, uint32_t step,
 std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOptions& o) {
     if (data.size() > std::numeric_limits<uint32_t>::max() / 2)
         throw std::invalid_argument("packStream: input too large");
-    PackOptions reachable = o;
-    if (o.boundaryStep == kReachableChunks && !o.storedOnly)
-        reachable.maxChunkSize = std::max(
-            {std::min(o.maxChunkSize, kReachableSources), o.minChunkSize, o.firstChunkMin});
-    const ChunkRules rules{reachable, data.size()};
+    const ChunkRules rules{o, data.size()};
     std::vector<uint64_t> bounds = rules.greedy();
     // Input that one chunk can hold with every byte reachable is best as one chunk.
     const bool oneChunk = rules.n <= std::min(rules.longest(0), kReachableSources);
-    if (!o.storedOnly && o.boundaryStep != 0 && o.boundaryStep != kReachableChunks && !oneChunk) {
+    if (!o.storedOnly && o.boundaryStep != 0 && !oneChunk) {
         const uint32_t step = gridStep(rules);
         ChunkParser parser(data);
         std::vector<uint64_t> found = searchBounds(parser, rules, candidateBounds(rules, step));

@@ -13,8 +13,7 @@
 // its source, so the longest match at each position is all the parse needs: every shorter
 // copy from the same source is there too. packStream also chooses the chunk boundaries: a
 // dynamic programme over candidate boundaries on a grid, then each boundary moved to the
-// cheapest byte near it (left out with a row buffer, whose grid has every row start), when
-// asked for; by default every chunk is as long as its bytes stay reachable.
+// cheapest byte near it (left out with a row buffer, whose grid has every row start).
 //
 // Errors: invalid options throw std::invalid_argument. Nothing else fails.
 #pragma once
@@ -34,7 +33,6 @@ inline constexpr uint32_t kReachableSources = 16384;
 inline constexpr uint32_t kPictureBufferSize = 9216;
 
 inline constexpr uint32_t kAutoBoundaryStep = 0xFFFFFFFF;
-inline constexpr uint32_t kReachableChunks = 0xFFFFFFFE;
 
 // A reader that unpacks chunk after chunk into one buffer of `bytes` bytes, drawing whole
 // rows of rowBytes bytes (the first at rowStart) and carrying a partial row over to the
@@ -64,16 +62,13 @@ struct PackOptions {
     // rounded down to whole rows, at least one), the boundaries of the greedy layout (every
     // chunk as long as allowed) and the end of the input; then (without a row buffer) each
     // boundary is moved to the cheapest byte near it. 0 means the greedy layout (without a row
-    // buffer: fixed chunks of maxChunkSize bytes). kReachableChunks, the default, is the
-    // greedy layout with chunks of at most 16384 bytes (longer when the minimum sizes ask
-    // for it), so that every byte of a chunk can be copied from: one parse per chunk, over
-    // ten times faster than the search, for about one percent more on pictures. Smaller
-    // steps compress a little better and cost proportionally more time (each candidate
-    // boundary costs one parse of up to maxChunkSize bytes). kAutoBoundaryStep: max(256, longest
-    // first chunk / 32), which keeps the time per input byte about the same for every chunk size
-    // (1024 for 32767-byte chunks). Input that one chunk can hold with every byte reachable (at
-    // most 16384 bytes) always becomes one chunk, which is optimal there.
-    uint32_t boundaryStep = kReachableChunks;
+    // buffer: fixed chunks of maxChunkSize bytes). Smaller steps compress a little better and cost
+    // proportionally more time (each candidate boundary costs one parse of up to
+    // maxChunkSize bytes). kAutoBoundaryStep: max(256, longest first chunk / 32), which
+    // keeps the time per input byte about the same for every chunk size (1024 for
+    // 32767-byte chunks). Input that one chunk can hold with every byte reachable (at most
+    // 16384 bytes) always becomes one chunk, which is optimal there.
+    uint32_t boundaryStep = kAutoBoundaryStep;
     // The reader's buffer the chunks must fit, beside maxChunkSize.
     RowBuffer rowBuffer;
     // Append the end marker 00 00.

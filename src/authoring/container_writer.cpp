@@ -61,11 +61,6 @@ uint32_t getU16(const uint8_t* p) {
     return p[0] | (p[1] << 8);
 }
 
-PackOptions withSearch(PackOptions o, const BlockOptions& options) {
-    if (options.searchChunkBounds) o.boundaryStep = kAutoBoundaryStep;
-    return o;
-}
-
 // The packing a picture needs, after checking its header against its size.
 PackOptions picturePacking(std::span<const uint8_t> data, std::string_view name, bool check,
                            const std::optional<PackOptions>& given) {
@@ -207,8 +202,7 @@ size_t ContainerWriter::addBlock(char type, std::string_view nameUtf8,
     if (options.mode == '1' || type == 'A') {
         // Pictures are always read as a chunk stream, so they are always packed.
         if (type == 'A') {
-            stored = packStream(
-                data, withSearch(picturePacking(data, nameUtf8, check, options.pack), options));
+            stored = packStream(data, picturePacking(data, nameUtf8, check, options.pack));
         } else if (type == 'B') {
             const PackOptions o = options.pack.value_or(PackOptions{});
             if (data.size() > o.maxChunkSize || data.size() > kMaxChunkOutput)
@@ -218,7 +212,7 @@ size_t ContainerWriter::addBlock(char type, std::string_view nameUtf8,
             stored = o.storedOnly ? storedChunk(data) : encodeChunk(data);
             if (o.endMarker) stored.insert(stored.end(), {0, 0});
         } else {
-            stored = packStream(data, withSearch(options.pack.value_or(PackOptions{}), options));
+            stored = packStream(data, options.pack.value_or(PackOptions{}));
         }
         payload = stored;
     }

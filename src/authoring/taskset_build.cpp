@@ -158,10 +158,9 @@ char blockType(EntryKind kind) {
 
 // The block's bytes as the writer stored them, and the block as the checks see it.
 void addToWriter(ContainerWriter& writer, CheckedBlock& block, std::string_view nameUtf8,
-                 const Place& where, const BuildSettings& settings) {
+                 const Place& where) {
     BlockOptions options;
     options.mode = block.mode;
-    options.searchChunkBounds = settings.searchChunkBounds;
     try {
         writer.addBlock(block.type, nameUtf8, block.unpacked, options);
     } catch (const ContainerError& e) {
@@ -174,8 +173,7 @@ void addToWriter(ContainerWriter& writer, CheckedBlock& block, std::string_view 
 }
 
 CheckedBlock makeBlock(ContainerWriter& writer, const ManifestEntry& e,
-                       const BuildSettings& settings, const std::string& manifestPath,
-                       const std::string& folder) {
+                       const std::string& manifestPath, const std::string& folder) {
     const Place entry{manifestPath, e.line, e.column};
     const Place file{manifestPath, e.line, e.fileColumn};
     const std::string path = pathInFolder(folder, e.file, file);
@@ -197,7 +195,7 @@ CheckedBlock makeBlock(ContainerWriter& writer, const ManifestEntry& e,
             block.unpacked = asBytes(readOrFail(path, file));
             break;
     }
-    addToWriter(writer, block, cp866ToUtf8(e.name), entry, settings);
+    addToWriter(writer, block, cp866ToUtf8(e.name), entry);
     return block;
 }
 
@@ -233,7 +231,7 @@ bool TaskSetBuild::ok() const {
 }
 
 TaskSetBuild buildTaskSet(const Manifest& manifest, const std::string& manifestPath,
-                          const std::string& folder, const BuildSettings& settings) {
+                          const std::string& folder) {
     std::vector<Diagnostic> diagnostics;
     ContainerWriter writer(descriptionOf(manifest));
     const ManifestEntry* score = scoreEntryOf(manifest);
@@ -249,7 +247,7 @@ TaskSetBuild buildTaskSet(const Manifest& manifest, const std::string& manifestP
             if (e.kind == EntryKind::Header) {
                 writer.addFileHeader(cp866ToUtf8(e.name));
             } else {
-                blocks.push_back(makeBlock(writer, e, settings, manifestPath, folder));
+                blocks.push_back(makeBlock(writer, e, manifestPath, folder));
             }
         } catch (const BlockError& err) {
             diagnostics.push_back(err.diagnostic);
@@ -263,7 +261,7 @@ TaskSetBuild buildTaskSet(const Manifest& manifest, const std::string& manifestP
     return finish(writer, std::move(blocks), std::move(diagnostics));
 }
 
-TaskSetBuild buildFromManifest(const std::string& manifestPath, const BuildSettings& settings) {
+TaskSetBuild buildFromManifest(const std::string& manifestPath) {
     std::string text, reason;
     if (!readBytes(manifestPath, text, reason)) {
         TaskSetBuild build;
@@ -271,11 +269,11 @@ TaskSetBuild buildFromManifest(const std::string& manifestPath, const BuildSetti
         return build;
     }
     const std::string folder = std::filesystem::path(manifestPath).parent_path().string();
-    return buildTaskSet(parseManifest(text, manifestPath), manifestPath, folder, settings);
+    return buildTaskSet(parseManifest(text, manifestPath), manifestPath, folder);
 }
 
 TaskSetBuild buildScriptList(const std::vector<std::string>& sources,
-                             std::string_view descriptionUtf8, const BuildSettings& settings) {
+                             std::string_view descriptionUtf8) {
     std::unique_ptr<ContainerWriter> writer;
     try {
         writer = std::make_unique<ContainerWriter>(descriptionUtf8);
@@ -291,8 +289,7 @@ TaskSetBuild buildScriptList(const std::vector<std::string>& sources,
         block.entry = {path};
         try {
             block.unpacked = compiled(path, block.entry, block);
-            addToWriter(*writer, block, std::filesystem::path(path).stem().string(), block.entry,
-                        settings);
+            addToWriter(*writer, block, std::filesystem::path(path).stem().string(), block.entry);
             blocks.push_back(std::move(block));
         } catch (const BlockError& err) {
             diagnostics.push_back(err.diagnostic);

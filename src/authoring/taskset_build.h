@@ -21,23 +21,17 @@ struct TaskSetBuild {
     bool ok() const;
 };
 
-struct BuildSettings {
-    // Search the chunk boundaries of every packed block for the last bytes (over ten times
-    // slower) instead of filling each chunk as far as its bytes stay reachable.
-    bool searchChunkBounds = false;
-};
-
 // The task set of the manifest file; manifestPath is as the user gave it, and the files the
 // manifest names are found beside it (the places in the diagnostics join the two the same way).
-TaskSetBuild buildFromManifest(const std::string& manifestPath, const BuildSettings& settings = {});
+TaskSetBuild buildFromManifest(const std::string& manifestPath);
 
 // The same for an already parsed manifest whose files lie in folder ("" for the current one).
 TaskSetBuild buildTaskSet(const Manifest& manifest, const std::string& manifestPath,
-                          const std::string& folder, const BuildSettings& settings = {});
+                          const std::string& folder);
 
 // Script blocks from BASIC sources, each named after its file without the extension, in
 // order, behind a FileHeader with the description (UTF-8).
 TaskSetBuild buildScriptList(const std::vector<std::string>& sources,
-                             std::string_view descriptionUtf8, const BuildSettings& settings = {});
+                             std::string_view descriptionUtf8);
 
 }  // namespace zev::authoring
