@@ -14,6 +14,7 @@
 #include <lz4.h>
 #include <lz4hc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -80,12 +81,12 @@ Sizes measure(const bench::RatioBlock& block, authoring::PackEffort effort) {
     const Bytes ours = packedByWriter(block, effort, s.seconds);
     s.ours = ours.size();
     s.lz4 = lz4hc(block.data.data(), block.data.size());
-    // LZ4 HC of each chunk alone, and the bound of each chunk (whose 2 bytes of end marker
-    // stand for the chunk word).
+    // LZ4 HC of each chunk alone; and the bound of each chunk: its tokens (the bound's 2 bytes
+    // of end marker stand for the chunk word), or its bytes as a stored chunk.
     s.lz4PerChunk = perChunk(block.data, ours,
                              [](std::span<const uint8_t> c) { return lz4hc(c.data(), c.size()); });
     s.boundPerChunk = perChunk(block.data, ours, [](std::span<const uint8_t> c) {
-        return authoring::packedSizeLowerBound(c) - 2;
+        return std::min<size_t>(authoring::packedSizeLowerBound(c) - 2, c.size());
     });
     s.bound = authoring::packedSizeLowerBound(block.data);
     return s;
