@@ -721,9 +721,10 @@ TEST(ChunkEncoder, BoundarySearchNeverLosesToTheQuickLayout) {
     }
 }
 
-// The quick layout makes every chunk as long as allowed, but ends one at 16384 bytes when
-// the bytes beyond would cost more there than in a chunk of their own.
-TEST(ChunkEncoder, QuickLayoutEndsAChunkWhereItsCopiesStopReaching) {
+// The quick layout makes chunks about as long as allowed, but ends one at 16384 bytes when
+// the bytes beyond would cost more there than in a chunk of their own, and one of a row
+// buffer in front of new bytes near its end.
+TEST(ChunkEncoder, QuickLayoutEndsAChunkWhereTheNextPacksItsBytesBetter) {
     // 16384 bytes, then rows of 640 that repeat the row before: past 16384 no row can copy
     // its predecessor inside the chunk.
     Bytes rows = randomBytes(16384, 40, 4);
@@ -755,6 +756,16 @@ TEST(ChunkEncoder, QuickLayoutEndsAChunkWhereItsCopiesStopReaching) {
         ASSERT_FALSE(u.chunkLengths.empty());
         EXPECT_EQ(u.chunkLengths[0], t.firstChunk);
     }
+    // A chunk of a row buffer ends in front of new bytes near its end, so that the next
+    // chunk starts with them and copies them from there on.
+    Bytes picture(9000, 0);
+    const Bytes fresh = randomBytes(300, 43, 256);
+    for (int r = 0; r < 40; ++r) picture.insert(picture.end(), fresh.begin(), fresh.end());
+    PackOptions rowsOf100;
+    rowsOf100.rowBuffer = {9216, 0, 100};
+    expectRoundTrip(picture, rowsOf100);
+    EXPECT_EQ(authoring::unpackStream(authoring::packStream(picture, rowsOf100)).chunkLengths[0],
+              9000u);
     // Ending the chunk there gains most of what the search gains over chunks of 32767.
     const size_t quick = authoring::packStream(rows).size();
     PackOptions fixed;

@@ -663,26 +663,42 @@ bool tailIsDearer(const std::vector<int64_t>& cost, uint32_t head, uint32_t n) {
     return tailBytes * head > headBytes * (n - head);
 }
 
-// The default layout, one parse per chunk: every chunk as long as the rules allow, except
-// that a chunk reaching past the 16384 bytes its copies can name ends there when its bytes
-// beyond cost more per byte than those before (they repeat recent bytes it cannot name, which
-// a chunk starting there can).
+// Where the quick layout ends a chunk of which a parse of its longest form, n bytes from p,
+// is in `cost`. Past the 16384 bytes that copies can name: there, when the bytes beyond cost
+// more per byte than those before (they repeat recent bytes the chunk cannot name, which a
+// chunk starting there can). Else at the fewest packed bytes per byte among the last
+// sixteenth of the lengths allowed: a little before the end when that ends the chunk in front
+// of bytes that are new to it, so that the next chunk starts with them.
+uint32_t quickEnd(const std::vector<int64_t>& cost, const ChunkRules& rules, uint64_t p,
+                  uint32_t n) {
+    if (n > kReachableSources)
+        return rules.allows(p, p + kReachableSources) && tailIsDearer(cost, kReachableSources, n)
+                   ? kReachableSources
+                   : n;
+    uint32_t end = n;
+    uint64_t bytes = chunkBytes(cost[n], n);
+    for (uint32_t len = n - n / 16; len < n; ++len) {
+        const uint64_t b = chunkBytes(cost[len], len);
+        if (b * end < bytes * len && rules.allows(p, p + len)) end = len, bytes = b;
+    }
+    return end;
+}
+
+// The default layout, one parse per chunk: every chunk about as long as the rules allow
+// (quickEnd); the last one whole when it fits.
 void packQuick(std::vector<uint8_t>& out, std::span<const uint8_t> data, const ChunkRules& rules) {
     for (uint64_t p = 0; p < rules.n;) {
         const auto n = static_cast<uint32_t>(std::min<uint64_t>(rules.n - p, rules.longest(p)));
         const uint8_t* chunk = data.data() + p;
-        uint32_t take = n;
-        if (n <= kReachableSources) {
+        if (p + n == rules.n && n <= kReachableSources) {
             appendChunk(out, chunk, n);
-        } else {
-            ChunkParser parser({chunk, n});
-            parser.cover(0, n);
-            const ParseState& st = parser.parseChunk(0, n);
-            if (rules.allows(p, p + kReachableSources) &&
-                tailIsDearer(st.cost, kReachableSources, n))
-                take = kReachableSources;
-            appendParsed(out, chunk, take, parser.offsets(), st);
+            return;
         }
+        ChunkParser parser({chunk, n});
+        parser.cover(0, n);
+        const ParseState& st = parser.parseChunk(0, n);
+        const uint32_t take = quickEnd(st.cost, rules, p, n);
+        appendParsed(out, chunk, take, parser.offsets(), st);
         p += take;
     }
 }
