@@ -490,6 +490,13 @@ void expectRoundTrip(const Bytes& data, const PackOptions& o = {}) {
     }
 }
 
+// The chunk-boundary search, as zevc --smallest packs.
+PackOptions searched() {
+    PackOptions o;
+    o.boundaryStep = authoring::boundaryStepFor(authoring::PackEffort::Smallest);
+    return o;
+}
+
 TEST(ChunkEncoder, EmptyAndOneByteInputs) {
     EXPECT_EQ(authoring::packStream({}), (Bytes{0x00, 0x00}));
     EXPECT_EQ(authoring::encodeChunk({}), (Bytes{0x00, 0x80}));
@@ -543,9 +550,7 @@ TEST(ChunkEncoder, RoundTripsWithEveryOption) {
         expectRoundTrip(*data, o);
         o.storedOnly = true;
         expectRoundTrip(*data, o);
-        o = {};
-        o.boundaryStep = 0;
-        expectRoundTrip(*data, o);
+        expectRoundTrip(*data, searched());
         o = {};
         o.maxChunkSize = authoring::pictureChunkLimit(320);
         o.minChunkSize = 320;
@@ -707,20 +712,66 @@ TEST(ChunkEncoder, NoSourceBeyondTheFirst16384Bytes) {
     EXPECT_LT(authoring::packStream(d).size(), chunk.size());
 }
 
-TEST(ChunkEncoder, BoundarySearchNeverLosesToFixedChunks) {
+TEST(ChunkEncoder, BoundarySearchNeverLosesToTheQuickLayout) {
     const std::vector<Bytes> inputs = {
         authoring::syntheticLinearPicture(1), authoring::syntheticPlanarPicture(1, 200, 3),
         authoring::syntheticCp866Text(50000, 4), randomBytes(50000, 5, 6)};
     for (const Bytes& d : inputs) {
-        PackOptions fixed;
-        fixed.boundaryStep = 0;
-        EXPECT_LE(authoring::packStream(d).size(), authoring::packStream(d, fixed).size());
+        EXPECT_LE(authoring::packStream(d, searched()).size(), authoring::packStream(d).size());
     }
-    // Pictures gain much: past 16384 bytes a chunk cannot copy from its recent rows.
-    const Bytes pic = authoring::syntheticLinearPicture(1);
+}
+
+// The quick layout makes chunks about as long as allowed, but ends one at 16384 bytes when
+// the bytes beyond would cost more there than in a chunk of their own, and one of a row
+// buffer in front of new bytes near its end.
+TEST(ChunkEncoder, QuickLayoutEndsAChunkWhereTheNextPacksItsBytesBetter) {
+    // 16384 bytes, then rows of 640 that repeat the row before: past 16384 no row can copy
+    // its predecessor inside the chunk.
+    Bytes rows = randomBytes(16384, 40, 4);
+    for (int r = 0; r < 30; ++r) {
+        const Bytes row = randomBytes(640, 41 + r / 2, 256);
+        rows.insert(rows.end(), row.begin(), row.end());
+    }
+    // A pattern that repeats all along: every byte is as cheap past 16384 as before it.
+    Bytes pattern;
+    const Bytes unit = randomBytes(1000, 42, 256);
+    while (pattern.size() < 40000) pattern.insert(pattern.end(), unit.begin(), unit.end());
+    PackOptions longFirst;
+    longFirst.minChunkSize = 20000;
+    struct Case {
+        const char* what;
+        const Bytes& data;
+        PackOptions options;
+        uint32_t firstChunk;
+    };
+    const std::vector<Case> cases = {
+        {"rows that repeat recent rows", rows, {}, 16384},
+        {"a pattern that repeats all along", pattern, {}, kMaxChunkOutput},
+        {"chunks that must be longer than the reachable bytes", rows, longFirst, kMaxChunkOutput},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        expectRoundTrip(t.data, t.options);
+        const auto u = authoring::unpackStream(authoring::packStream(t.data, t.options));
+        ASSERT_FALSE(u.chunkLengths.empty());
+        EXPECT_EQ(u.chunkLengths[0], t.firstChunk);
+    }
+    // A chunk of a row buffer ends in front of new bytes near its end, so that the next
+    // chunk starts with them and copies them from there on.
+    Bytes picture(9000, 0);
+    const Bytes fresh = randomBytes(300, 43, 256);
+    for (int r = 0; r < 40; ++r) picture.insert(picture.end(), fresh.begin(), fresh.end());
+    PackOptions rowsOf100;
+    rowsOf100.rowBuffer = {9216, 0, 100};
+    expectRoundTrip(picture, rowsOf100);
+    EXPECT_EQ(authoring::unpackStream(authoring::packStream(picture, rowsOf100)).chunkLengths[0],
+              9000u);
+    // Ending the chunk there gains most of what the search gains over chunks of 32767.
+    const size_t quick = authoring::packStream(rows).size();
     PackOptions fixed;
-    fixed.boundaryStep = 0;
-    EXPECT_LT(authoring::packStream(pic).size() * 2, authoring::packStream(pic, fixed).size());
+    fixed.minChunkSize = kMaxChunkOutput;
+    EXPECT_LT(quick + 4000, authoring::packStream(rows, fixed).size());
+    EXPECT_LT(quick * 100, authoring::packStream(rows, searched()).size() * 102);
 }
 
 TEST(ChunkEncoder, ChunksFitARowBuffer) {
@@ -744,7 +795,7 @@ TEST(ChunkEncoder, ChunksFitARowBuffer) {
         o.rowBuffer = t.buffer;
         o.firstChunkMin = t.firstChunkMin;
         expectRoundTrip(t.data, o);
-        o.boundaryStep = 0;
+        o.boundaryStep = searched().boundaryStep;
         expectRoundTrip(t.data, o);
         o.boundaryStep = 1000;
         expectRoundTrip(t.data, o);
@@ -761,7 +812,7 @@ TEST(ChunkEncoder, BoundariesAreSearchedToTheByte) {
     const Bytes r = randomBytes(16000, 21);
     d.insert(d.end(), r.begin(), r.end());
     d.insert(d.end(), r.begin(), r.end());
-    const auto u = authoring::unpackStream(authoring::packStream(d));
+    const auto u = authoring::unpackStream(authoring::packStream(d, searched()));
     ASSERT_EQ(u.chunks, 2u);
     EXPECT_LE(u.chunkLengths[0], kRepeatAt);
     EXPECT_GE(u.chunkLengths[0], kRepeatAt - 384);
@@ -780,13 +831,11 @@ TEST(ChunkEncoder, LowerBoundHoldsAndIsTightForOneChunk) {
     for (const Bytes& d : inputs) {
         SCOPED_TRACE(d.size());
         const uint64_t bound = authoring::packedSizeLowerBound(d);
-        PackOptions fixed;
-        fixed.boundaryStep = 0;
         PackOptions stored;
         stored.storedOnly = true;
         PackOptions small;
         small.maxChunkSize = 1000;
-        for (const PackOptions& o : {PackOptions{}, fixed, stored, small})
+        for (const PackOptions& o : {PackOptions{}, searched(), stored, small})
             EXPECT_LE(bound, authoring::packStream(d, o).size());
         // One coded chunk with every byte reachable is the cheapest parse itself.
         const Bytes one = authoring::packStream(d);

@@ -410,7 +410,7 @@ TEST(TaskChecks, PictureChunksMustFitThePictureBuffer) {
     const auto packed = [](uint32_t maxChunk) {
         PackOptions o;
         o.maxChunkSize = maxChunk;
-        o.boundaryStep = 0;
+        o.minChunkSize = maxChunk;  // chunks of exactly maxChunk bytes
         return o;
     };
     EXPECT_EQ(report({block('A', "pic", picture, packed(pictureChunkLimit(320)))}), Lines{});

@@ -15,6 +15,7 @@
 #include "authoring/map_builder.h"
 #include "authoring/picture_builder.h"
 #include "authoring/script_compiler.h"
+#include "authoring/synthetic.h"
 #include "authoring/taskset_build.h"
 #include "platform/cp866.h"
 #include "platform/png.h"
@@ -315,6 +316,25 @@ TEST_F(ZevcTest, AFolderWithEveryEntryKindBuildsItsBlocksInOrder) {
 
     EXPECT_EQ(zevc({"-o", "again.zev", "set/taskset.txt"}).status, 0);
     EXPECT_EQ(test::readBytes(folder.path / "again.zev"), file) << "the manifest named directly";
+}
+
+TEST_F(ZevcTest, SmallestSearchesTheChunkBoundariesForTheSameBlocks) {
+    const Bytes picture = syntheticPlanarPicture(1, 200, 3);
+    test::writeBytes(set / "big.bin", picture);
+    test::writeText(set / "taskset.txt", "script two two.bas\npicture big big.bin\nmap m m.txt\n");
+    ASSERT_EQ(zevc({"-o", "quick.zev", "set"}).status, 0);
+    const test::ToolRun r = zevc({"--smallest", "-o", "small.zev", "set"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes quickFile = test::readBytes(folder.path / "quick.zev");
+    const Bytes smallFile = test::readBytes(folder.path / "small.zev");
+    const ParsedContainer quick = parseContainer(quickFile);
+    const ParsedContainer small = parseContainer(smallFile);
+    ASSERT_EQ(small.error, "");
+    ASSERT_EQ(small.blocks.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(unpackBlock(small.blocks[i]), unpackBlock(quick.blocks[i])) << i;
+    EXPECT_EQ(unpackBlock(small.blocks[1]), picture);
+    EXPECT_LT(small.blocks[1].data.size(), quick.blocks[1].data.size());
 }
 
 // twoColours() has red, then blue; a palette of blue, green, red numbers them 2 and 0.

@@ -59,6 +59,10 @@ constexpr const char* kUsage =
     "palette=PNG a small image whose pixels, row by row, are the picture's colours in\n"
     "order, so that colour numbers mean the same in every picture.\n"
     "\n"
+    "--smallest searches the chunk boundaries of every packed block for the smallest\n"
+    "container: a few tenths of a percent smaller pictures and long scripts, for 10 to 40\n"
+    "times the packing time. Without it each chunk ends near the longest the player allows.\n"
+    "\n"
     "--scorm=OUT.zip makes a SCORM package of the task set for a learning platform (1.2 by\n"
     "default, or 2004): imsmanifest.xml, the browser player's files from DIR (default: the\n"
     "web build's site folder, " ZEVP_WEB_SITE_DIR
@@ -84,13 +88,15 @@ std::string manifestOf(const std::string& operand) {
 
 TaskSetBuild build(const Arguments& a) {
     const std::string manifest = a.operands.size() == 1 ? manifestOf(a.operands[0]) : "";
+    const PackEffort effort =
+        a.flags.contains("smallest") ? PackEffort::Smallest : PackEffort::Quick;
     if (manifest.empty()) {
         const auto d = a.options.find("description");
-        return buildScriptList(a.operands, d == a.options.end() ? "" : d->second);
+        return buildScriptList(a.operands, d == a.options.end() ? "" : d->second, effort);
     }
     if (a.options.contains("description"))
         throw UsageError("--description is for script lists; a manifest has its description entry");
-    return buildFromManifest(manifest);
+    return buildFromManifest(manifest, effort);
 }
 
 std::string option(const Arguments& a, const std::string& name, const std::string& otherwise) {
@@ -199,7 +205,7 @@ void run(int argc, char** argv) {
     }
     const Arguments a =
         parseArguments(static_cast<int>(args.size()), args.data(),
-                       {"description", "color", "scorm", "scorm-version", "web-dir"});
+                       {"description", "color", "scorm", "scorm-version", "web-dir"}, {"smallest"});
     if (a.help) {
         std::fputs(kUsage, stdout);
         return;

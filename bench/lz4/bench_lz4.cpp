@@ -1,21 +1,24 @@
 // Compression ratio of the chunk encoder against LZ4 HC at its highest level
 // (LZ4HC_CLEVEL_MAX) on the same unpacked blocks, then (with --speed) speed benchmarks.
 //
-//   bench_lz4 [CONTAINER.zev...] [--artwork=LIST] [--speed] [--benchmark_...]
+//   bench_lz4 [CONTAINER.zev...] [--artwork=LIST] [--smallest] [--speed] [--benchmark_...]
 //
 // Blocks: every block of the containers given; without any, those of the demo lesson the
 // build makes, or, while there is none, the example scripts and the synthetic data sets.
 // Pictures: each PNG file of the artwork list, fitted to the screens of entries 0, 1 and 2.
-// "ours" is the block's data as the container writer packs it by default; "bound" is the
-// smallest any chunk stream can be (packedSizeLowerBound). Built only when liblz4 is found.
+// "ours" is the block's data as the container writer packs it by default (--smallest: with
+// the chunk-boundary search); "bound" is the smallest any chunk stream can be
+// (packedSizeLowerBound), "bnd/ch" the smallest any stream restarting where ours restarts can
+// be. Built only when liblz4 is found.
 #include <benchmark/benchmark.h>
 #include <lz4.h>
 #include <lz4hc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,19 +41,21 @@ size_t lz4hc(const uint8_t* data, size_t n) {
 }
 
 struct Sizes {
-    size_t unpacked = 0, ours = 0, lz4 = 0, lz4PerChunk = 0, bound = 0;
+    size_t unpacked = 0, ours = 0, lz4 = 0, lz4PerChunk = 0, bound = 0, boundPerChunk = 0;
     double seconds = 0;
     void add(const Sizes& s) {
         unpacked += s.unpacked, ours += s.ours, lz4 += s.lz4, lz4PerChunk += s.lz4PerChunk;
-        bound += s.bound, seconds += s.seconds;
+        bound += s.bound, boundPerChunk += s.boundPerChunk, seconds += s.seconds;
     }
 };
 
 // The block's packed data as the writer stores it by default, and the time it took.
-Bytes packedByWriter(const bench::RatioBlock& block, double& seconds) {
+Bytes packedByWriter(const bench::RatioBlock& block, authoring::PackEffort effort,
+                     double& seconds) {
     authoring::ContainerWriter writer;
     authoring::BlockOptions options;
     options.checkContent = block.wellFormed;
+    options.effort = effort;
     const size_t before = writer.bytes().size() + authoring::kBlockHeaderBytes;
     const auto t0 = std::chrono::steady_clock::now();
     writer.addBlock(block.type, "block", block.data, options);
@@ -58,47 +63,60 @@ Bytes packedByWriter(const bench::RatioBlock& block, double& seconds) {
     return {writer.bytes().begin() + static_cast<long>(before), writer.bytes().end()};
 }
 
-// LZ4 HC restarted where our chunks restart: each chunk on its own, with a 2-byte length.
-size_t lz4PerChunk(const Bytes& data, const Bytes& ours) {
+// The sizes of a coding that restarts where our chunks restart: a 2-byte word and the
+// chunk's own coding for each chunk, then 2 bytes for the end.
+template <class ChunkSize>
+size_t perChunk(const Bytes& data, const Bytes& ours, ChunkSize size) {
     size_t total = 2, pos = 0;
     for (const uint32_t len : authoring::unpackStream(ours).chunkLengths) {
-        total += 2 + lz4hc(data.data() + pos, len);
+        total += 2 + size(std::span<const uint8_t>(data.data() + pos, len));
         pos += len;
     }
     return total;
 }
 
-Sizes measure(const bench::RatioBlock& block) {
+Sizes measure(const bench::RatioBlock& block, authoring::PackEffort effort) {
     Sizes s;
     s.unpacked = block.data.size();
-    const Bytes ours = packedByWriter(block, s.seconds);
+    const Bytes ours = packedByWriter(block, effort, s.seconds);
     s.ours = ours.size();
     s.lz4 = lz4hc(block.data.data(), block.data.size());
-    s.lz4PerChunk = lz4PerChunk(block.data, ours);
+    // LZ4 HC of each chunk alone; and the bound of each chunk: its tokens (the bound's 2 bytes
+    // of end marker stand for the chunk word), or its bytes as a stored chunk.
+    s.lz4PerChunk = perChunk(block.data, ours,
+                             [](std::span<const uint8_t> c) { return lz4hc(c.data(), c.size()); });
+    s.boundPerChunk = perChunk(block.data, ours, [](std::span<const uint8_t> c) {
+        return std::min<size_t>(authoring::packedSizeLowerBound(c) - 2, c.size());
+    });
     s.bound = authoring::packedSizeLowerBound(block.data);
     return s;
 }
 
 void printRow(const std::string& name, const Sizes& s) {
     const auto ratio = [](size_t a, size_t b) { return b ? static_cast<double>(a) / b : 0.0; };
-    std::printf("%-40s %8zu %8zu %8zu %6.3f %6.3f %8zu %6.3f %8zu %6.3f %7.0f\n", name.c_str(),
-                s.unpacked, s.ours, s.lz4, ratio(s.ours, s.unpacked), ratio(s.ours, s.lz4), s.bound,
-                ratio(s.bound, s.lz4), s.lz4PerChunk, ratio(s.ours, s.lz4PerChunk),
+    std::printf("%-40s %8zu %8zu %8zu %6.3f %6.3f %8zu %6.3f %8zu %6.3f %8zu %6.3f %7.0f\n",
+                name.c_str(), s.unpacked, s.ours, s.lz4, ratio(s.ours, s.unpacked),
+                ratio(s.ours, s.lz4), s.bound, ratio(s.bound, s.lz4), s.lz4PerChunk,
+                ratio(s.ours, s.lz4PerChunk), s.boundPerChunk, ratio(s.ours, s.boundPerChunk),
                 s.seconds * 1000);
 }
 
-void printRatioTable(const std::vector<bench::RatioBlock>& blocks) {
+void printRatioTable(const std::vector<bench::RatioBlock>& blocks, authoring::PackEffort effort) {
     std::printf(
-        "\nPacked sizes in bytes. ours = the container writer's default packing;\n"
+        "\nPacked sizes in bytes. ours = the container writer's packing (%s);\n"
         "LZ4 HC = LZ4_compress_HC level %d over the whole unpacked block;\n"
         "bound = no chunk stream of the block can be smaller;\n"
-        "LZ4/ch = LZ4 HC restarted where ours restarts (each chunk alone, + 2 bytes).\n",
+        "LZ4/ch = LZ4 HC restarted where ours restarts (each chunk alone, + 2 bytes);\n"
+        "bnd/ch = no chunk stream restarting where ours restarts can be smaller.\n",
+        effort == authoring::PackEffort::Smallest ? "--smallest: boundaries searched"
+                                                  : "default: chunks as long as allowed",
         LZ4HC_CLEVEL_MAX);
-    std::printf("%-40s %8s %8s %8s %6s %6s %8s %6s %8s %6s %7s\n", "block", "unpacked", "ours",
-                "LZ4 HC", "ratio", "/LZ4", "bound", "/LZ4", "LZ4/ch", "/ch", "ms");
+    std::printf("%-40s %8s %8s %8s %6s %6s %8s %6s %8s %6s %8s %6s %7s\n", "block", "unpacked",
+                "ours", "LZ4 HC", "ratio", "/LZ4", "bound", "/LZ4", "LZ4/ch", "/ch", "bnd/ch",
+                "/bnd", "ms");
     std::map<std::string, Sizes> groups;
     for (const bench::RatioBlock& block : blocks) {
-        const Sizes s = measure(block);
+        const Sizes s = measure(block, effort);
         printRow(block.name, s);
         groups[block.group].add(s);
     }
@@ -109,30 +127,10 @@ void printRatioTable(const std::vector<bench::RatioBlock>& blocks) {
         all.add(s);
     }
     printRow("all", all);
-    std::printf("(ratio = ours / unpacked; /LZ4 and /ch below 1.000: smaller than LZ4 HC)\n\n");
+    std::printf(
+        "(ratio = ours / unpacked; /LZ4 and /ch below 1.000: smaller than LZ4 HC; /bnd = ours /\n"
+        "bnd/ch)\n\n");
     std::fflush(stdout);
-}
-
-std::vector<bench::RatioBlock> chosenBlocks(const std::vector<std::string>& containers,
-                                            const std::string& artworkList) {
-    std::vector<bench::RatioBlock> blocks;
-    for (const std::string& path : containers) {
-        auto more = bench::containerBlocks(path);
-        blocks.insert(blocks.end(), more.begin(), more.end());
-    }
-    if (containers.empty()) {
-        std::printf("No container %s yet: the example scripts and the synthetic sets instead.\n",
-                    ZEV_DEMO_CONTAINER);
-        blocks = bench::exampleBlocks(ZEV_EXAMPLES_DIR);
-        auto synthetic = bench::syntheticBlocks();
-        blocks.insert(blocks.end(), synthetic.begin(), synthetic.end());
-    }
-    std::vector<std::string> skipped;
-    auto pictures = bench::artworkBlocks(bench::readPathList(artworkList), skipped);
-    for (const std::string& path : skipped)
-        std::printf("Skipped (missing or unreadable): %s\n", path.c_str());
-    blocks.insert(blocks.end(), pictures.begin(), pictures.end());
-    return blocks;
 }
 
 void BM_Lz4HcCompress(benchmark::State& state) {
@@ -174,10 +172,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> containers;
     std::string artworkList = ZEV_ARTWORK_LIST;
     bool speed = false;
+    authoring::PackEffort effort = authoring::PackEffort::Quick;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--speed") {
             speed = true;
+        } else if (arg == "--smallest") {
+            effort = authoring::PackEffort::Smallest;
         } else if (arg.starts_with("--artwork=")) {
             artworkList = arg.substr(10);
         } else if (arg.starts_with("-")) {
@@ -187,10 +188,8 @@ int main(int argc, char** argv) {
             containers.push_back(arg);
         }
     }
-    if (containers.empty() && std::filesystem::exists(ZEV_DEMO_CONTAINER))
-        containers.push_back(ZEV_DEMO_CONTAINER);
     try {
-        printRatioTable(chosenBlocks(containers, artworkList));
+        printRatioTable(bench::benchBlocks(containers, artworkList), effort);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_lz4: %s\n", e.what());
         return 1;

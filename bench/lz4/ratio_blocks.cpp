@@ -1,6 +1,7 @@
 #include "ratio_blocks.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,6 +115,30 @@ std::vector<RatioBlock> artworkBlocks(const std::vector<std::string>& pngPaths,
             blocks.push_back(std::move(r));
         }
     }
+    return blocks;
+}
+
+std::vector<RatioBlock> benchBlocks(std::vector<std::string> containers,
+                                    const std::string& artworkList) {
+    if (containers.empty() && std::filesystem::exists(ZEV_DEMO_CONTAINER))
+        containers.push_back(ZEV_DEMO_CONTAINER);
+    std::vector<RatioBlock> blocks;
+    for (const std::string& path : containers) {
+        auto more = containerBlocks(path);
+        blocks.insert(blocks.end(), more.begin(), more.end());
+    }
+    if (containers.empty()) {
+        std::printf("No container %s yet: the example scripts and the synthetic sets instead.\n",
+                    ZEV_DEMO_CONTAINER);
+        blocks = exampleBlocks(ZEV_EXAMPLES_DIR);
+        auto synthetic = syntheticBlocks();
+        blocks.insert(blocks.end(), synthetic.begin(), synthetic.end());
+    }
+    std::vector<std::string> skipped;
+    auto pictures = artworkBlocks(readPathList(artworkList), skipped);
+    for (const std::string& path : skipped)
+        std::printf("Skipped (missing or unreadable): %s\n", path.c_str());
+    blocks.insert(blocks.end(), pictures.begin(), pictures.end());
     return blocks;
 }
 

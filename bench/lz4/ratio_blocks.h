@@ -27,6 +27,11 @@ std::vector<RatioBlock> syntheticBlocks();
 // are missing or unreadable are left out and named in `skipped`.
 std::vector<RatioBlock> artworkBlocks(const std::vector<std::string>& pngPaths,
                                       std::vector<std::string>& skipped);
+// The blocks of the containers (none given: the demo lesson the build makes, or while there
+// is none the example scripts and the synthetic sets), then the pictures of the artwork
+// list; the files skipped are named on stdout.
+std::vector<RatioBlock> benchBlocks(std::vector<std::string> containers,
+                                    const std::string& artworkList);
 // The paths listed in a text file, one a line; blank lines and lines from '#' are left out.
 std::vector<std::string> readPathList(const std::string& listFile);
 

@@ -467,6 +467,17 @@ uint32_t chunkBytes(int64_t parseCost, uint32_t n) {
     return 2 + std::min(static_cast<uint32_t>(parseCost / kUnit), n);
 }
 
+// The chunk of data[0..n) from a parse of at least its n bytes: coded, or stored when the
+// coded chunk would not be smaller.
+void appendParsed(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n,
+                  const std::vector<uint32_t>& offset, const ParseState& st) {
+    if (st.cost[n] / kUnit >= n) {
+        appendStored(out, data, n);
+    } else {
+        appendCoded(out, data, n, offset, st);
+    }
+}
+
 // Encodes data[0..n) (n <= 32767) as one chunk, building its own index.
 void appendChunk(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n) {
     if (n == 0) {
@@ -475,13 +486,7 @@ void appendChunk(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n) {
     }
     ChunkParser parser({data, n});
     parser.cover(0, n);
-    const ParseState& st = parser.parseChunk(0, n);
-    // Stored when the coded chunk would not be smaller.
-    if (st.cost[n] / kUnit >= n) {
-        appendStored(out, data, n);
-    } else {
-        appendCoded(out, data, n, parser.offsets(), st);
-    }
+    appendParsed(out, data, n, parser.offsets(), parser.parseChunk(0, n));
 }
 
 void validate(const PackOptions& o) {
@@ -630,8 +635,6 @@ void refineBounds(ChunkParser& parser, const ChunkRules& rules, uint32_t step,
 
 // Chunk lengths in order: the boundary search.
 std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOptions& o) {
-    if (data.size() > std::numeric_limits<uint32_t>::max() / 2)
-        throw std::invalid_argument("packStream: input too large");
     const ChunkRules rules{o, data.size()};
     std::vector<uint64_t> bounds = rules.greedy();
     // Input that one chunk can hold with every byte reachable is best as one chunk.
@@ -651,6 +654,53 @@ std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOpti
     for (size_t i = 1; i < bounds.size(); ++i)
         lengths.push_back(static_cast<uint32_t>(bounds[i] - bounds[i - 1]));
     return lengths;
+}
+
+// Whether the bytes of a parse beyond `head` cost more per byte than those before it.
+bool tailIsDearer(const std::vector<int64_t>& cost, uint32_t head, uint32_t n) {
+    const uint64_t headBytes = static_cast<uint64_t>(cost[head] / kUnit);
+    const uint64_t tailBytes = static_cast<uint64_t>(cost[n] / kUnit) - headBytes;
+    return tailBytes * head > headBytes * (n - head);
+}
+
+// Where the quick layout ends a chunk of which a parse of its longest form, n bytes from p,
+// is in `cost`. Past the 16384 bytes that copies can name: there, when the bytes beyond cost
+// more per byte than those before (they repeat recent bytes the chunk cannot name, which a
+// chunk starting there can). Else at the fewest packed bytes per byte among the last
+// sixteenth of the lengths allowed: a little before the end when that ends the chunk in front
+// of bytes that are new to it, so that the next chunk starts with them.
+uint32_t quickEnd(const std::vector<int64_t>& cost, const ChunkRules& rules, uint64_t p,
+                  uint32_t n) {
+    if (n > kReachableSources)
+        return rules.allows(p, p + kReachableSources) && tailIsDearer(cost, kReachableSources, n)
+                   ? kReachableSources
+                   : n;
+    uint32_t end = n;
+    uint64_t bytes = chunkBytes(cost[n], n);
+    for (uint32_t len = n - n / 16; len < n; ++len) {
+        const uint64_t b = chunkBytes(cost[len], len);
+        if (b * end < bytes * len && rules.allows(p, p + len)) end = len, bytes = b;
+    }
+    return end;
+}
+
+// The default layout, one parse per chunk: every chunk about as long as the rules allow
+// (quickEnd); the last one whole when it fits.
+void packQuick(std::vector<uint8_t>& out, std::span<const uint8_t> data, const ChunkRules& rules) {
+    for (uint64_t p = 0; p < rules.n;) {
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(rules.n - p, rules.longest(p)));
+        const uint8_t* chunk = data.data() + p;
+        if (p + n == rules.n && n <= kReachableSources) {
+            appendChunk(out, chunk, n);
+            return;
+        }
+        ChunkParser parser({chunk, n});
+        parser.cover(0, n);
+        const ParseState& st = parser.parseChunk(0, n);
+        const uint32_t take = quickEnd(st.cost, rules, p, n);
+        appendParsed(out, chunk, take, parser.offsets(), st);
+        p += take;
+    }
 }
 
 }  // namespace
@@ -674,7 +724,14 @@ std::vector<uint8_t> encodeChunk(std::span<const uint8_t> data) {
 
 std::vector<uint8_t> packStream(std::span<const uint8_t> data, const PackOptions& options) {
     validate(options);
+    if (data.size() > std::numeric_limits<uint32_t>::max() / 2)
+        throw std::invalid_argument("packStream: input too large");
     std::vector<uint8_t> out;
+    if (options.boundaryStep == 0 && !options.storedOnly) {
+        packQuick(out, data, ChunkRules{options, data.size()});
+        if (options.endMarker) putWord(out, 0);
+        return out;
+    }
     size_t pos = 0;
     for (const uint32_t len : chooseChunks(data, options)) {
         if (options.storedOnly)
@@ -685,6 +742,10 @@ std::vector<uint8_t> packStream(std::span<const uint8_t> data, const PackOptions
     }
     if (options.endMarker) putWord(out, 0);
     return out;
+}
+
+uint32_t boundaryStepFor(PackEffort effort) {
+    return effort == PackEffort::Smallest ? kAutoBoundaryStep : 0;
 }
 
 uint64_t packedSizeLowerBound(std::span<const uint8_t> data) {

@@ -11,9 +11,13 @@
 // dynamic programme over positions picks the cheapest sequence of literal runs and copies
 // (ties go to fewer tokens, which also makes decoding faster). A copy costs the same whatever
 // its source, so the longest match at each position is all the parse needs: every shorter
-// copy from the same source is there too. packStream also chooses the chunk boundaries: a
-// dynamic programme over candidate boundaries on a grid, then each boundary moved to the
-// cheapest byte near it (left out with a row buffer, whose grid has every row start).
+// copy from the same source is there too. By default packStream parses each chunk once, in
+// its longest form, and ends it near there where the fewest packed bytes per byte are (a
+// chunk past the 16384 reachable bytes ends there when its bytes beyond are dearer). On
+// request it searches the chunk boundaries: a dynamic programme over candidate boundaries on
+// a grid, then each boundary moved to the cheapest byte near it (left out with a row buffer,
+// whose grid has every row start); that costs 10 to 40 parses per input byte and saves a few
+// tenths of a percent.
 //
 // Errors: invalid options throw std::invalid_argument. Nothing else fails.
 #pragma once
@@ -33,6 +37,12 @@ inline constexpr uint32_t kReachableSources = 16384;
 inline constexpr uint32_t kPictureBufferSize = 9216;
 
 inline constexpr uint32_t kAutoBoundaryStep = 0xFFFFFFFF;
+
+// How hard the writer's default packings look for chunk boundaries: Quick ends each chunk
+// near its longest form, Smallest searches them (PackOptions::boundaryStep 0 or
+// kAutoBoundaryStep).
+enum class PackEffort : uint8_t { Quick, Smallest };
+uint32_t boundaryStepFor(PackEffort effort);
 
 // A reader that unpacks chunk after chunk into one buffer of `bytes` bytes, drawing whole
 // rows of rowBytes bytes (the first at rowStart) and carrying a partial row over to the
@@ -57,18 +67,20 @@ struct PackOptions {
     uint32_t firstChunkMin = 0;
     // Only stored chunks (of maxChunkSize bytes each, the last one shorter).
     bool storedOnly = false;
-    // Granularity of the chunk-boundary search: a first search chooses boundaries among the
-    // multiples of this step (with a row buffer: row starts this far apart, the step
-    // rounded down to whole rows, at least one), the boundaries of the greedy layout (every
-    // chunk as long as allowed) and the end of the input; then (without a row buffer) each
-    // boundary is moved to the cheapest byte near it. 0 means the greedy layout (without a row
-    // buffer: fixed chunks of maxChunkSize bytes). Smaller steps compress a little better and cost
-    // proportionally more time (each candidate boundary costs one parse of up to
-    // maxChunkSize bytes). kAutoBoundaryStep: max(256, longest first chunk / 32), which
-    // keeps the time per input byte about the same for every chunk size (1024 for
+    // The chunk-boundary search. 0 (the default): none, one parse per chunk; each chunk ends
+    // within the last sixteenth of its longest form where the fewest packed bytes per byte
+    // are, except that one longer than 16384 bytes ends at 16384 when its bytes beyond cost
+    // more per byte than those before. Else its granularity: a first search chooses
+    // boundaries among the multiples of this step (with a row buffer: row starts this far
+    // apart, the step rounded down to whole rows, at least one), the boundaries of the greedy
+    // layout (every chunk as long as allowed) and the end of the input; then (without a row
+    // buffer) each boundary is moved to the cheapest byte near it. Smaller steps compress a
+    // little better and cost proportionally more time (each candidate boundary costs one
+    // parse of up to maxChunkSize bytes). kAutoBoundaryStep: max(256, longest first chunk /
+    // 32), which keeps the time per input byte about the same for every chunk size (1024 for
     // 32767-byte chunks). Input that one chunk can hold with every byte reachable (at most
     // 16384 bytes) always becomes one chunk, which is optimal there.
-    uint32_t boundaryStep = kAutoBoundaryStep;
+    uint32_t boundaryStep = 0;
     // The reader's buffer the chunks must fit, beside maxChunkSize.
     RowBuffer rowBuffer;
     // Append the end marker 00 00.

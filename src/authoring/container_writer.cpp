@@ -61,10 +61,16 @@ uint32_t getU16(const uint8_t* p) {
     return p[0] | (p[1] << 8);
 }
 
+PackOptions defaultPacking(PackEffort effort) {
+    PackOptions o;
+    o.boundaryStep = boundaryStepFor(effort);
+    return o;
+}
+
 // The packing a picture needs, after checking its header against its size.
 PackOptions picturePacking(std::span<const uint8_t> data, std::string_view name, bool check,
-                           const std::optional<PackOptions>& given) {
-    PackOptions o = given.value_or(PackOptions{});
+                           const std::optional<PackOptions>& given, PackEffort effort) {
+    PackOptions o = given.value_or(defaultPacking(effort));
     if (data.size() < kPictureHeaderBytes) {
         if (check)
             throw ContainerError("picture " + quoted(name) + ": " + std::to_string(data.size()) +
@@ -202,7 +208,8 @@ size_t ContainerWriter::addBlock(char type, std::string_view nameUtf8,
     if (options.mode == '1' || type == 'A') {
         // Pictures are always read as a chunk stream, so they are always packed.
         if (type == 'A') {
-            stored = packStream(data, picturePacking(data, nameUtf8, check, options.pack));
+            stored = packStream(
+                data, picturePacking(data, nameUtf8, check, options.pack, options.effort));
         } else if (type == 'B') {
             const PackOptions o = options.pack.value_or(PackOptions{});
             if (data.size() > o.maxChunkSize || data.size() > kMaxChunkOutput)
@@ -212,7 +219,7 @@ size_t ContainerWriter::addBlock(char type, std::string_view nameUtf8,
             stored = o.storedOnly ? storedChunk(data) : encodeChunk(data);
             if (o.endMarker) stored.insert(stored.end(), {0, 0});
         } else {
-            stored = packStream(data, options.pack.value_or(PackOptions{}));
+            stored = packStream(data, options.pack.value_or(defaultPacking(options.effort)));
         }
         payload = stored;
     }

@@ -47,6 +47,8 @@ struct BlockOptions {
     // chunks small enough for the 9216-byte PictureBuffer and a first chunk holding the
     // header and palette; maps: one chunk; scripts: PackOptions{}).
     std::optional<PackOptions> pack;
+    // The chunk-boundary search of the default packings (not of a `pack` given).
+    PackEffort effort = PackEffort::Quick;
     // Check the data as the player will read it: scripts (2 to 65534 bytes, text offset
     // inside the block), maps (1 to 4801 bytes) and pictures (a header of a known mode and a
     // size that matches it). Off: only the format's own limits are checked.

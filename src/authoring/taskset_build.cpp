@@ -158,9 +158,10 @@ char blockType(EntryKind kind) {
 
 // The block's bytes as the writer stored them, and the block as the checks see it.
 void addToWriter(ContainerWriter& writer, CheckedBlock& block, std::string_view nameUtf8,
-                 const Place& where) {
+                 const Place& where, PackEffort effort) {
     BlockOptions options;
     options.mode = block.mode;
+    options.effort = effort;
     try {
         writer.addBlock(block.type, nameUtf8, block.unpacked, options);
     } catch (const ContainerError& e) {
@@ -173,7 +174,8 @@ void addToWriter(ContainerWriter& writer, CheckedBlock& block, std::string_view 
 }
 
 CheckedBlock makeBlock(ContainerWriter& writer, const ManifestEntry& e,
-                       const std::string& manifestPath, const std::string& folder) {
+                       const std::string& manifestPath, const std::string& folder,
+                       PackEffort effort) {
     const Place entry{manifestPath, e.line, e.column};
     const Place file{manifestPath, e.line, e.fileColumn};
     const std::string path = pathInFolder(folder, e.file, file);
@@ -195,7 +197,7 @@ CheckedBlock makeBlock(ContainerWriter& writer, const ManifestEntry& e,
             block.unpacked = asBytes(readOrFail(path, file));
             break;
     }
-    addToWriter(writer, block, cp866ToUtf8(e.name), entry);
+    addToWriter(writer, block, cp866ToUtf8(e.name), entry, effort);
     return block;
 }
 
@@ -231,7 +233,7 @@ bool TaskSetBuild::ok() const {
 }
 
 TaskSetBuild buildTaskSet(const Manifest& manifest, const std::string& manifestPath,
-                          const std::string& folder) {
+                          const std::string& folder, PackEffort effort) {
     std::vector<Diagnostic> diagnostics;
     ContainerWriter writer(descriptionOf(manifest));
     const ManifestEntry* score = scoreEntryOf(manifest);
@@ -247,7 +249,7 @@ TaskSetBuild buildTaskSet(const Manifest& manifest, const std::string& manifestP
             if (e.kind == EntryKind::Header) {
                 writer.addFileHeader(cp866ToUtf8(e.name));
             } else {
-                blocks.push_back(makeBlock(writer, e, manifestPath, folder));
+                blocks.push_back(makeBlock(writer, e, manifestPath, folder, effort));
             }
         } catch (const BlockError& err) {
             diagnostics.push_back(err.diagnostic);
@@ -261,7 +263,7 @@ TaskSetBuild buildTaskSet(const Manifest& manifest, const std::string& manifestP
     return finish(writer, std::move(blocks), std::move(diagnostics));
 }
 
-TaskSetBuild buildFromManifest(const std::string& manifestPath) {
+TaskSetBuild buildFromManifest(const std::string& manifestPath, PackEffort effort) {
     std::string text, reason;
     if (!readBytes(manifestPath, text, reason)) {
         TaskSetBuild build;
@@ -269,11 +271,11 @@ TaskSetBuild buildFromManifest(const std::string& manifestPath) {
         return build;
     }
     const std::string folder = std::filesystem::path(manifestPath).parent_path().string();
-    return buildTaskSet(parseManifest(text, manifestPath), manifestPath, folder);
+    return buildTaskSet(parseManifest(text, manifestPath), manifestPath, folder, effort);
 }
 
 TaskSetBuild buildScriptList(const std::vector<std::string>& sources,
-                             std::string_view descriptionUtf8) {
+                             std::string_view descriptionUtf8, PackEffort effort) {
     std::unique_ptr<ContainerWriter> writer;
     try {
         writer = std::make_unique<ContainerWriter>(descriptionUtf8);
@@ -289,7 +291,8 @@ TaskSetBuild buildScriptList(const std::vector<std::string>& sources,
         block.entry = {path};
         try {
             block.unpacked = compiled(path, block.entry, block);
-            addToWriter(*writer, block, std::filesystem::path(path).stem().string(), block.entry);
+            addToWriter(*writer, block, std::filesystem::path(path).stem().string(), block.entry,
+                        effort);
             blocks.push_back(std::move(block));
         } catch (const BlockError& err) {
             diagnostics.push_back(err.diagnostic);

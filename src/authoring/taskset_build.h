@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/chunk_encoder.h"
 #include "authoring/manifest.h"
 #include "authoring/task_checks.h"
 
@@ -23,15 +24,18 @@ struct TaskSetBuild {
 
 // The task set of the manifest file; manifestPath is as the user gave it, and the files the
 // manifest names are found beside it (the places in the diagnostics join the two the same way).
-TaskSetBuild buildFromManifest(const std::string& manifestPath);
+// effort: the chunk-boundary search of the packed blocks.
+TaskSetBuild buildFromManifest(const std::string& manifestPath,
+                               PackEffort effort = PackEffort::Quick);
 
 // The same for an already parsed manifest whose files lie in folder ("" for the current one).
 TaskSetBuild buildTaskSet(const Manifest& manifest, const std::string& manifestPath,
-                          const std::string& folder);
+                          const std::string& folder, PackEffort effort = PackEffort::Quick);
 
 // Script blocks from BASIC sources, each named after its file without the extension, in
 // order, behind a FileHeader with the description (UTF-8).
 TaskSetBuild buildScriptList(const std::vector<std::string>& sources,
-                             std::string_view descriptionUtf8);
+                             std::string_view descriptionUtf8,
+                             PackEffort effort = PackEffort::Quick);
 
 }  // namespace zev::authoring
