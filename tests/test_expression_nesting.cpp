@@ -84,12 +84,12 @@ TEST(ExpressionNestingLimit, EachExpressionOfAStatementStartsAtTheTop) {
     EXPECT_FALSE(compilerRefuses(source));
 }
 
-// A release build needs a few hundred bytes of stack a level; the limit holds in a small
-// stack where the old limit of 5000 overflowed it.
+// A level takes a few hundred bytes of stack in a release build and a few kilobytes with the
+// sanitizers: the limit holds in a 1 MiB stack in both, where the old limit of 5000 overflowed.
 TEST(ExpressionNestingLimit, TooDeepEndsInTheSyntaxErrorInASmallStack) {
     RunSetup setup;
     setup.files["t.zev"] = oneScript("x = " + repeat("abs(", 5000) + "1" + repeat(")", 5000));
-    setup.prepare = "ulimit -s 256";
+    setup.prepare = "ulimit -s 1024";
     const PlayerRun run = runPlayer(setup);
     EXPECT_TRUE(isScriptError(run.out, "Синтаксическая ошибка")) << run.out;
     EXPECT_EQ(run.status, 1);

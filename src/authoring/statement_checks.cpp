@@ -211,8 +211,8 @@ class StatementChecker {
     // ------------------------------------------------------------ expressions
 
     // Every nesting (parentheses, arguments) passes here; the bound keeps the checker's own
-    // stack safe on any text. The statement is left unchecked without a word of its own: the
-    // nesting check has already reported it where the player stops, well before this depth.
+    // stack safe on any text. A statement nested deeper is left unchecked without a word of
+    // its own: past the player's limit the nesting check reports it where the player stops.
     Expr expression() {
         if (++depth_ > kMaxDepth) throw StatementError{};
         Expr e = chain(kOrLevel);
@@ -874,7 +874,8 @@ class StatementChecker {
     CachedToken lastTaken_;
     const LabelUse& useLabel_;
     std::vector<uint32_t> lineStarts_;
-    static constexpr int kMaxDepth = 200;
+    // A level here is a dozen calls deep, some kilobytes of stack with the sanitizers.
+    static constexpr int kMaxDepth = 64;
     int depth_ = 0;
     int32_t openIf_ = -1;  // the if whose then or else part the line is in
     bool inElse_ = false;
