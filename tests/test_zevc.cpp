@@ -1,6 +1,7 @@
 // zevc: the manifest of a task-set folder, its errors with their places, the container it
 // builds, and that container under the real player.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -220,6 +221,7 @@ TEST_F(ZevcTest, NoFileOutsideTheTaskSetFolderIsRead) {
     fs::create_directory(set / "maps");
     test::writeText(set / "maps" / "m.txt", kMap);
     fs::create_symlink("../m.txt", set / "maps" / "up.txt");
+    ASSERT_EQ(::mkfifo((set / "fifo.txt").c_str(), 0600), 0);
     const std::string outside = fs::canonical(folder.path).string();
     const std::string m = "set/taskset.txt:1:";
     const struct {
@@ -242,6 +244,8 @@ TEST_F(ZevcTest, NoFileOutsideTheTaskSetFolderIsRead) {
         {"picture p p.png palette=../p.png\n",
          m + "17: error: the file ../p.png lies outside the task-set folder (it is " + outside +
              "/p.png)"},
+        // Inside the folder, only regular files are read: a pipe could give bytes for ever.
+        {"map m fifo.txt\n", m + "7: error: cannot read set/fifo.txt: not a regular file"},
         // Links and ".." that stay inside the folder are fine.
         {"map m maps/up.txt\nmap n maps/../m.txt\nscript s two.bas\n", ""},
     };

@@ -1,9 +1,6 @@
 #include "authoring/taskset_build.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -13,6 +10,7 @@
 #include "authoring/png_reader.h"
 #include "authoring/script_compiler.h"
 #include "platform/cp866.h"
+#include "platform/files.h"
 
 namespace zev::authoring {
 namespace {
@@ -26,21 +24,31 @@ struct BlockError {
     throw BlockError{{where, true, text}};
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// The file's bytes; false with the system's reason when it cannot be read.
+// The file's bytes; false with the reason when it cannot be read. Only a regular file of at
+// most 256 MiB is read: a device or pipe could give bytes for ever.
 bool readBytes(const std::string& path, std::string& bytes, std::string& reason) {
-    errno = 0;
-    const std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    constexpr int64_t kMaxSourceBytes = 256 << 20;
     bytes.clear();
-    char buffer[65536];
-    size_t n = 0;
-    while (f && (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) bytes.append(buffer, n);
-    if (f && !std::ferror(f.get())) return true;
-    reason = std::strerror(errno != 0 ? errno : EIO);
-    return false;
+    File in;
+    if (!in.open(path)) {
+        reason = in.lastErrorText();
+        return false;
+    }
+    const int64_t length = in.isRegular() ? in.length() : -1;
+    if (length < 0 || length > kMaxSourceBytes) {
+        reason = !in.isRegular() ? "not a regular file"
+                 : length < 0    ? in.lastErrorText()
+                                 : "larger than 256 MiB";
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(length) + 1);  // one more tells a file that grew
+    const int64_t got = in.read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (got != length) {
+        reason = got < 0 ? in.lastErrorText() : "changed while it was read";
+        return false;
+    }
+    bytes.pop_back();
+    return true;
 }
 
 std::string readOrFail(const std::string& path, const Place& where) {

@@ -22,6 +22,7 @@ class File {
     // Opens a copy of the bytes as an anonymous in-memory file, read like any other.
     bool openBytes(const uint8_t* data, size_t size);
     bool isOpen() const { return f_ != nullptr; }
+    bool isRegular() const { return regular_; }
     void close();
     int64_t length();  // -1 on failure
     bool seek(uint32_t offset);
