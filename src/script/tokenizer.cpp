@@ -6,7 +6,7 @@
 
 #include "core/char_classes.h"
 #include "core/fatal.h"
-#include "interaction/keys.h"
+#include "interaction/keyboard_mouse.h"
 #include "values/builtins.h"
 
 namespace zev {
