@@ -9,6 +9,7 @@
 #include "platform/cp866.h"
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/pc_keys.h"
 
 namespace zev {
 namespace {
@@ -28,44 +29,6 @@ constexpr std::array<NamedKey, 29> kNamedKeys{{
     {"F9", 0x4300},        {"F10", 0x4400},   {"F11", 0x8500},    {"F12", 0x8600},
     {"Ctrl+Break", 0},
 }};
-
-// Scan codes of the US layout's keys, each with the characters it gives unshifted and shifted.
-struct KeyRow {
-    uint8_t firstScan;
-    std::string_view plain, shifted;
-};
-
-constexpr std::array<KeyRow, 4> kKeyRows{{
-    {0x02, "1234567890-=", "!@#$%^&*()_+"},
-    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-}};
-
-// The Russian layout on the same keys (row by row as above, from 'q' and from 'a' and 'z').
-constexpr std::u32string_view kCyrillicSmall = U"йцукенгшщзхъфывапролджэячсмитьбю";
-constexpr std::u32string_view kCyrillicCapital = U"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ";
-constexpr std::string_view kCyrillicLatin = "qwertyuiop[]asdfghjkl;'zxcvbnm,.";
-
-uint8_t asciiScan(uint8_t c) {
-    if (c == ' ') return 0x39;
-    if (c == '\t') return 0x0F;
-    for (const KeyRow& row : kKeyRows) {
-        size_t i = row.plain.find(static_cast<char>(c));
-        if (i == std::string_view::npos) i = row.shifted.find(static_cast<char>(c));
-        if (i != std::string_view::npos) return static_cast<uint8_t>(row.firstScan + i);
-    }
-    return 0;
-}
-
-uint8_t characterScan(char32_t cp) {
-    if (cp < 0x80) return asciiScan(static_cast<uint8_t>(cp));
-    if (cp == U'ё' || cp == U'Ё') return asciiScan('`');
-    size_t i = kCyrillicSmall.find(cp);
-    if (i == std::u32string_view::npos) i = kCyrillicCapital.find(cp);
-    if (i == std::u32string_view::npos) return 0;
-    return asciiScan(static_cast<uint8_t>(kCyrillicLatin[i]));
-}
 
 bool equalsFolded(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -147,7 +110,7 @@ class Parser {
         uint8_t byte;
         if (!unicodeToCp866(cp, byte)) throw Problem{"a character CP866 lacks"};
         ReplayEvent e = event(ReplayEvent::Kind::Key);
-        e.keyWord = static_cast<uint16_t>(characterScan(cp) << 8 | byte);
+        e.keyWord = static_cast<uint16_t>(scanOfCharacter(cp) << 8 | byte);
         out_.events.push_back(e);
     }
 
