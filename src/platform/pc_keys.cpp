@@ -18,6 +18,7 @@ constexpr uint8_t kEnterScan = 0x1C;
 constexpr uint8_t kTabScan = 0x0F;
 constexpr uint8_t kF1Scan = 0x3B;
 constexpr uint8_t kF10Scan = 0x44;
+constexpr uint8_t kF11Scan = 0x57;
 constexpr uint8_t kKeypadFirst = 0x47;  // keypad 7 / Home
 constexpr uint8_t kKeypadLast = 0x53;   // keypad . / Delete
 constexpr uint8_t kKeypadMinus = 0x4A;
@@ -77,6 +78,12 @@ PcKey letterKey(char letter) {
     return isLetter(letter) ? asciiScan(letter) : 0;
 }
 
+PcKey functionKey(int number) {
+    if (number >= 1 && number <= 10) return static_cast<PcKey>(kF1Scan + number - 1);
+    if (number == 11 || number == 12) return static_cast<PcKey>(kF11Scan + number - 11);
+    return 0;
+}
+
 uint8_t scanOfCharacter(char32_t character) {
     if (character < 0x80) return asciiScan(static_cast<char>(character));
     if (character == U'ё' || character == U'Ё') return asciiScan('`');
@@ -108,9 +115,9 @@ uint16_t fixedWord(PcKey key) {
             return word(0x0E, 8);
         case kTabScan:
             return word(kTabScan, 9);
-        case 0x57:  // F11
+        case kF11Scan:
             return word(0x85, 0);
-        case 0x58:  // F12
+        case kF11Scan + 1:  // F12
             return word(0x86, 0);
         default:
             break;
