@@ -16,7 +16,7 @@
 #include "graphics/blink.h"
 #include "graphics/pictures.h"
 #include "graphics/video_modes.h"
-#include "platform/host.h"
+#include "platform/headless_host.h"
 #include "platform/machine.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "authoring/container_writer.h"
-#include "authoring/side_files.h"
+#include "authoring/side_file_writers.h"
 
 namespace zev::test {
 

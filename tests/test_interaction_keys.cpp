@@ -6,9 +6,9 @@
 
 #include "core/fatal.h"
 #include "core/player.h"
-#include "interaction/keys.h"
-#include "interaction/settings.h"
-#include "platform/host.h"
+#include "interaction/input_set_delay.h"
+#include "interaction/keyboard_mouse.h"
+#include "platform/headless_host.h"
 #include "platform/machine.h"
 
 #include "machine_rig.h"

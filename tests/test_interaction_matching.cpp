@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/player.h"
-#include "interaction/test.h"
+#include "interaction/answer_test.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 

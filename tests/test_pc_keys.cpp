@@ -1,4 +1,4 @@
-// The keyboard's own repeat, whatever host its keys come from.
+// The keys of the layouts and the keyboard's own repeat, whatever host its keys come from.
 #include <gtest/gtest.h>
 
 #include "platform/pc_keys.h"
@@ -7,6 +7,25 @@ namespace zev {
 namespace {
 
 constexpr PcKey kA = 0x1E, kB = 0x30, kQ = 0x10, kLeftShift = 0x2A;
+
+TEST(PcKeys, TheLayoutsGiveEachCharacterItsKey) {
+    struct Case {
+        char32_t character;
+        uint8_t scan;
+    };
+    const Case cases[] = {
+        {U'a', 0x1E}, {U'A', 0x1E}, {U'!', 0x02},  {U'=', 0x0D}, {U'|', 0x2B},
+        {U'?', 0x35}, {U' ', 0x39}, {U'\t', 0x0F}, {U'й', 0x10}, {U'Б', 0x33},
+        {U'Ё', 0x29}, {U'€', 0},    {U'\r', 0},    {0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scanOfCharacter(c.character), c.scan) << static_cast<uint32_t>(c.character);
+    // Letter keys are the letters' alone: the brackets beside p and the digits are none.
+    EXPECT_EQ(letterKey('z'), 0x2C);
+    EXPECT_EQ(letterKey('['), 0);
+    EXPECT_EQ(letterKey('1'), 0);
+    EXPECT_EQ(letterKey('Q'), 0);
+}
 
 TEST(PcKeys, TypematicRepeatsTheLastKeyAfterHalfASecondAtTenPerSecond) {
     Typematic t;

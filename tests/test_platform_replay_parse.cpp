@@ -37,7 +37,7 @@ TEST(PlatformReplayParse, NamedKeysGiveBiosKeyWords) {
         {"Home", 0x4700},      {"End", 0x4F00},   {"PgUp", 0x4900},   {"PgDn", 0x5100},
         {"Up", 0x4800},        {"Down", 0x5000},  {"Left", 0x4B00},   {"Right", 0x4D00},
         {"F1", 0x3B00},        {"F10", 0x4400},   {"F11", 0x8500},    {"F12", 0x8600},
-        {"enter", 0x1C0D},     {"ESC", 0x011B},
+        {"enter", 0x1C0D},     {"ESC", 0x011B},   {"f5", 0x3F00},     {"shift+tab", 0x0F00},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(keyWords(std::string("key ") + c.name), std::vector<uint16_t>{c.word}) << c.name;
@@ -123,6 +123,10 @@ TEST(PlatformReplayParse, MalformedLinesNameFileAndLine) {
         {"key a\n\nkey Foo", "r.txt:3: unknown key 'Foo'"},
         {"key", "r.txt:1: key needs at least one key name"},
         {"key ab", "r.txt:1: unknown key 'ab'"},
+        {"key F13", "r.txt:1: unknown key 'F13'"},
+        {"key F0", "r.txt:1: unknown key 'F0'"},
+        {"key F01", "r.txt:1: unknown key 'F01'"},
+        {"key F-1", "r.txt:1: unknown key 'F-1'"},
         {"key \xE2\x82\xAC", "r.txt:1: a character CP866 lacks"},
         {"type", "r.txt:1: type needs text"},
         {"type a\xFF", "r.txt:1: text is not UTF-8"},

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "platform/png.h"
 #include "player_rig.h"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "authoring/psf.h"
-#include "authoring/side_files.h"
+#include "authoring/side_file_writers.h"
 #include "core/fatal.h"
 #include "core/player.h"
 #include "graphics/fonts.h"
 #include "platform/cp866.h"
-#include "platform/host.h"
+#include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "test_files.h"
 

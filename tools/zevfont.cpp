@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "authoring/psf.h"
-#include "authoring/side_files.h"
+#include "authoring/side_file_writers.h"
 #include "core/player.h"
 #include "font_manifest.h"
 #include "graphics/fonts.h"

@@ -1,7 +1,7 @@
 // zevstar: writes star.lib, the sprite frames of the blink animation.
 #include <cstdio>
 
-#include "authoring/side_files.h"
+#include "authoring/side_file_writers.h"
 #include "star_art.h"
 #include "tool_support.h"
 

@@ -10,6 +10,7 @@
 #include "core/char_classes.h"
 #include "core/player.h"
 #include "platform/cp866.h"
+#include "script/label_scan.h"
 #include "script/tokenizer.h"
 #include "values/expression.h"
 
@@ -77,19 +78,11 @@ class ScriptScanner {
 
     // The player's label scan, which also blanks each label out of the text.
     void scanLabels() {
-        uint32_t pos = start_;
-        for (;;) {
-            const CachedToken t = tokenAt(pos);
-            pos = t.end;
-            const TokenKind kind = t.token.tokenKind;
-            if (kind == TokenKind::Number || (kind == TokenKind::Name && text_[t.end] == ':')) {
-                if (kind == TokenKind::Name) ++pos;
-                defineLabel(textOf(t), t.textStart, pos);
-                std::memset(&text_[t.start], ' ', pos - t.start);
-            }
-            if (t.token.tokenCode == kEndOfProgram) return;
-            if (t.token.tokenCode != kEndOfLine) pos = positionAfterLine(text_.data(), size_, pos);
-        }
+        forEachLabel(
+            text_.data(), size_, start_, [&](uint32_t pos) { return tokenAt(pos); },
+            [&](const CachedToken& t, uint32_t position) {
+                defineLabel(textOf(t), t.textStart, position);
+            });
     }
 
     void defineLabel(const std::string& name, size_t offset, uint32_t position) {

@@ -7,7 +7,7 @@
 
 #include "core/command_line.h"
 #include "core/session.h"
-#include "platform/host.h"
+#include "platform/headless_host.h"
 #include "platform/host_module.h"
 #include "platform/machine.h"
 #include "platform/replay.h"

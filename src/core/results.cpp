@@ -205,9 +205,9 @@ void recordJudgement(Player& p, const char* answerCp866, bool group, bool noCase
     if (!p.results || p.results->answers.empty()) return;
     AnswerRecord& last = p.results->answers.back();
     if (last.block != cp866ToUtf8(p.taskName) || last.response != cp866ToUtf8(answerCp866)) return;
-    static constexpr const char* kNames[2][2] = {{"test", "nctest"}, {"tgroup", "nctgroup"}};
+    static constexpr KeywordCode kStatements[2][2] = {{kTest, kNctest}, {kTgroup, kNctgroup}};
     Judgement j;
-    j.statement = kNames[group][noCase];
+    j.statement = keywordName(kStatements[group][noCase]);
     j.matched = p.answer.wrongPos == -1 ? p.answer.nearIndex + 1 : 0;
     j.result = p.answer.wrongPos + 1;
     last.tests.push_back(std::move(j));

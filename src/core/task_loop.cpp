@@ -14,8 +14,8 @@
 #include "core/tracked_memory.h"
 #include "graphics/fonts.h"
 #include "graphics/stars.h"
-#include "interaction/ask.h"
-#include "interaction/keys.h"
+#include "interaction/answer_field.h"
+#include "interaction/keyboard_mouse.h"
 #include "platform/cp866.h"
 #include "script/run.h"
 

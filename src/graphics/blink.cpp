@@ -9,7 +9,7 @@
 #include "graphics/fonts.h"
 #include "graphics/stars.h"
 #include "graphics/video_modes.h"
-#include "interaction/keys.h"
+#include "interaction/keyboard_mouse.h"
 #include "interaction/print.h"
 #include "script/tokenizer.h"
 #include "values/expression.h"

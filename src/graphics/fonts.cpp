@@ -6,10 +6,10 @@
 
 #include "core/fatal.h"
 #include "core/player.h"
-#include "core/side_files.h"
+#include "core/side_file_search.h"
 #include "core/tracked_memory.h"
 #include "graphics/video_modes.h"
-#include "interaction/keys.h"
+#include "interaction/keyboard_mouse.h"
 #include "platform/files.h"
 #include "values/expression.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/player.h"
-#include "interaction/keys.h"
+#include "interaction/keyboard_mouse.h"
 
 namespace zev {
 namespace {

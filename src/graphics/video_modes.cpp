@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "graphics/screen.h"
-#include "interaction/keys.h"
+#include "interaction/keyboard_mouse.h"
 
 namespace zev {
 namespace {

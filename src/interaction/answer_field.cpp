@@ -1,6 +1,8 @@
+// The answer fields of a template: binding a field to its font, making its font current.
+#include "interaction/answer_field.h"
+
 #include "core/player.h"
 #include "graphics/fonts.h"
-#include "interaction/ask.h"
 
 namespace zev {
 

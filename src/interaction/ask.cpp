@@ -9,7 +9,7 @@
 #include "core/results.h"
 #include "graphics/colours.h"
 #include "graphics/fonts.h"
-#include "interaction/keys.h"
+#include "interaction/keyboard_mouse.h"
 #include "interaction/print.h"
 #include "script/tokenizer.h"
 #include "values/expression.h"

@@ -11,7 +11,5 @@ void execAsk(Player& p);
 const char* readTypedAnswer(Player& p, uint16_t length);
 const char* editFields(Player& p);
 void echoChar(Player& p, uint8_t ch, int cell);
-// Binds the 128 answer fields to font 0 (which loads font.lib) at program start.
-void initAnswerFields(Player& p);
 
 }  // namespace zev

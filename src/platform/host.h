@@ -25,12 +25,4 @@ class Host {
     virtual void startShowing() {}
 };
 
-class HeadlessHost final : public Host {
-  public:
-    void pump(Machine&) override {}
-    void sleepMicros(uint64_t us) override;
-    void present(Machine&) override {}
-    bool interactive() const override { return false; }
-};
-
 }  // namespace zev

@@ -1,6 +1,6 @@
 #include "platform/pc_keys.h"
 
-#include <cstring>
+#include <string_view>
 
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
@@ -18,6 +18,7 @@ constexpr uint8_t kEnterScan = 0x1C;
 constexpr uint8_t kTabScan = 0x0F;
 constexpr uint8_t kF1Scan = 0x3B;
 constexpr uint8_t kF10Scan = 0x44;
+constexpr uint8_t kF11Scan = 0x57;
 constexpr uint8_t kKeypadFirst = 0x47;  // keypad 7 / Home
 constexpr uint8_t kKeypadLast = 0x53;   // keypad . / Delete
 constexpr uint8_t kKeypadMinus = 0x4A;
@@ -27,19 +28,46 @@ constexpr uint16_t word(uint8_t scan, uint8_t ascii) {
     return static_cast<uint16_t>(scan << 8 | ascii);
 }
 
-// The letters of the three letter rows, from their first scan codes on.
-struct LetterRow {
+// The US layout: the keys of the four character rows from their first scan codes on, each
+// with the characters it gives unshifted and shifted.
+struct LayoutRow {
     uint8_t firstScan;
-    const char* letters;
+    std::string_view plain, shifted;
 };
-constexpr LetterRow kLetterRows[] = {{0x10, "qwertyuiop"}, {0x1E, "asdfghjkl"}, {0x2C, "zxcvbnm"}};
+constexpr LayoutRow kUsLayout[] = {
+    {0x02, "1234567890-=", "!@#$%^&*()_+"},
+    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+};
+
+// The Russian layout on the same keys: each letter with the US character of its key.
+constexpr std::u32string_view kCyrillicSmall = U"йцукенгшщзхъфывапролджэячсмитьбю";
+constexpr std::u32string_view kCyrillicCapital = U"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ";
+constexpr std::string_view kCyrillicLatin = "qwertyuiop[]asdfghjkl;'zxcvbnm,.";
+
+uint8_t asciiScan(char c) {
+    if (c == ' ') return 0x39;
+    if (c == '\t') return 0x0F;
+    for (const LayoutRow& row : kUsLayout) {
+        size_t i = row.plain.find(c);
+        if (i == std::string_view::npos) i = row.shifted.find(c);
+        if (i != std::string_view::npos) return static_cast<uint8_t>(row.firstScan + i);
+    }
+    return 0;
+}
+
+bool isLetter(char c) {
+    return c >= 'a' && c <= 'z';
+}
 
 // The letter a..z on the key, 0 for none.
 char letterOf(PcKey key) {
     if (key & kGreyKey) return 0;
-    for (const LetterRow& row : kLetterRows) {
+    for (const LayoutRow& row : kUsLayout) {
         const int i = scanOf(key) - row.firstScan;
-        if (i >= 0 && i < static_cast<int>(std::strlen(row.letters))) return row.letters[i];
+        if (i >= 0 && i < static_cast<int>(row.plain.size()) && isLetter(row.plain[i]))
+            return row.plain[i];
     }
     return 0;
 }
@@ -47,11 +75,22 @@ char letterOf(PcKey key) {
 }  // namespace
 
 PcKey letterKey(char letter) {
-    for (const LetterRow& row : kLetterRows) {
-        if (const char* at = std::strchr(row.letters, letter); at && letter != 0)
-            return static_cast<PcKey>(row.firstScan + (at - row.letters));
-    }
+    return isLetter(letter) ? asciiScan(letter) : 0;
+}
+
+PcKey functionKey(int number) {
+    if (number >= 1 && number <= 10) return static_cast<PcKey>(kF1Scan + number - 1);
+    if (number == 11 || number == 12) return static_cast<PcKey>(kF11Scan + number - 11);
     return 0;
+}
+
+uint8_t scanOfCharacter(char32_t character) {
+    if (character < 0x80) return asciiScan(static_cast<char>(character));
+    if (character == U'ё' || character == U'Ё') return asciiScan('`');
+    size_t i = kCyrillicSmall.find(character);
+    if (i == std::u32string_view::npos) i = kCyrillicCapital.find(character);
+    if (i == std::u32string_view::npos) return 0;
+    return asciiScan(kCyrillicLatin[i]);
 }
 
 namespace {
@@ -76,9 +115,9 @@ uint16_t fixedWord(PcKey key) {
             return word(0x0E, 8);
         case kTabScan:
             return word(kTabScan, 9);
-        case 0x57:  // F11
+        case kF11Scan:
             return word(0x85, 0);
-        case 0x58:  // F12
+        case kF11Scan + 1:  // F12
             return word(0x86, 0);
         default:
             break;

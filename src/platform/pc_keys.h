@@ -20,6 +20,11 @@ inline constexpr uint8_t scanOf(PcKey key) {
 
 // The key of a letter a..z; 0 for any other character.
 PcKey letterKey(char letter);
+// The function key F1 to F12; 0 for any other number.
+PcKey functionKey(int number);
+// The scan code of the key that types the character on the US layout or, for Cyrillic
+// letters, on the Russian one (space and tab included); 0 for a character neither types.
+uint8_t scanOfCharacter(char32_t character);
 
 struct KeyModifiers {
     bool leftShift = false;

@@ -1,7 +1,6 @@
 #include "platform/replay.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -9,62 +8,54 @@
 #include "platform/cp866.h"
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/pc_keys.h"
 
 namespace zev {
 namespace {
 
+// The keys a replay names, as the PC keyboard has them: their key words are what the keys
+// give in a window or a page.
 struct NamedKey {
     std::string_view name;
-    uint16_t word;
+    PcKey key;
+    bool shift = false;
 };
 
-constexpr std::array<NamedKey, 29> kNamedKeys{{
-    {"Enter", 0x1C0D},     {"Esc", 0x011B},   {"Tab", 0x0F09},    {"Shift+Tab", 0x0F00},
-    {"Backspace", 0x0E08}, {"Space", 0x3920}, {"Delete", 0x5300}, {"Insert", 0x5200},
-    {"Home", 0x4700},      {"End", 0x4F00},   {"PgUp", 0x4900},   {"PgDn", 0x5100},
-    {"Up", 0x4800},        {"Down", 0x5000},  {"Left", 0x4B00},   {"Right", 0x4D00},
-    {"F1", 0x3B00},        {"F2", 0x3C00},    {"F3", 0x3D00},     {"F4", 0x3E00},
-    {"F5", 0x3F00},        {"F6", 0x4000},    {"F7", 0x4100},     {"F8", 0x4200},
-    {"F9", 0x4300},        {"F10", 0x4400},   {"F11", 0x8500},    {"F12", 0x8600},
-    {"Ctrl+Break", 0},
-}};
-
-// Scan codes of the US layout's keys, each with the characters it gives unshifted and shifted.
-struct KeyRow {
-    uint8_t firstScan;
-    std::string_view plain, shifted;
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", 0x1C},
+    {"Esc", 0x01},
+    {"Tab", 0x0F},
+    {"Shift+Tab", 0x0F, true},
+    {"Backspace", 0x0E},
+    {"Space", 0x39},
+    {"Delete", kGreyKey | 0x53},
+    {"Insert", kGreyKey | 0x52},
+    {"Home", kGreyKey | 0x47},
+    {"End", kGreyKey | 0x4F},
+    {"PgUp", kGreyKey | 0x49},
+    {"PgDn", kGreyKey | 0x51},
+    {"Up", kGreyKey | 0x48},
+    {"Down", kGreyKey | 0x50},
+    {"Left", kGreyKey | 0x4B},
+    {"Right", kGreyKey | 0x4D},
 };
+constexpr std::string_view kCtrlBreakName = "Ctrl+Break";
 
-constexpr std::array<KeyRow, 4> kKeyRows{{
-    {0x02, "1234567890-=", "!@#$%^&*()_+"},
-    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-}};
-
-// The Russian layout on the same keys (row by row as above, from 'q' and from 'a' and 'z').
-constexpr std::u32string_view kCyrillicSmall = U"йцукенгшщзхъфывапролджэячсмитьбю";
-constexpr std::u32string_view kCyrillicCapital = U"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ";
-constexpr std::string_view kCyrillicLatin = "qwertyuiop[]asdfghjkl;'zxcvbnm,.";
-
-uint8_t asciiScan(uint8_t c) {
-    if (c == ' ') return 0x39;
-    if (c == '\t') return 0x0F;
-    for (const KeyRow& row : kKeyRows) {
-        size_t i = row.plain.find(static_cast<char>(c));
-        if (i == std::string_view::npos) i = row.shifted.find(static_cast<char>(c));
-        if (i != std::string_view::npos) return static_cast<uint8_t>(row.firstScan + i);
-    }
-    return 0;
+// F1 to F12, named by their numbers; 0 for any other name.
+PcKey functionKeyNamed(std::string_view name) {
+    if (name.size() < 2 || std::tolower(static_cast<unsigned char>(name[0])) != 'f') return 0;
+    int n = 0;
+    const auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
+    if (ec != std::errc() || end != name.data() + name.size() || name[1] == '0') return 0;
+    return functionKey(n);
 }
 
-uint8_t characterScan(char32_t cp) {
-    if (cp < 0x80) return asciiScan(static_cast<uint8_t>(cp));
-    if (cp == U'ё' || cp == U'Ё') return asciiScan('`');
-    size_t i = kCyrillicSmall.find(cp);
-    if (i == std::u32string_view::npos) i = kCyrillicCapital.find(cp);
-    if (i == std::u32string_view::npos) return 0;
-    return asciiScan(static_cast<uint8_t>(kCyrillicLatin[i]));
+// The key word of a named key: Space is the one that types its character.
+uint16_t wordOf(const NamedKey& k) {
+    KeyModifiers modifiers;
+    modifiers.leftShift = k.shift;
+    if (const uint16_t word = keyWordOfPress(k.key, modifiers)) return word;
+    return keyWordOfText(U' ', scanOf(k.key));
 }
 
 bool equalsFolded(std::string_view a, std::string_view b) {
@@ -133,21 +124,28 @@ class Parser {
         size_t pos = 0;
         char32_t cp;
         if (decodeUtf8(name, pos, cp) && pos == name.size()) return character(cp);
-        for (const NamedKey& k : kNamedKeys) {
-            if (!equalsFolded(name, k.name)) continue;
-            ReplayEvent e = event(k.word ? ReplayEvent::Kind::Key : ReplayEvent::Kind::CtrlBreak);
-            e.keyWord = k.word;
-            out_.events.push_back(e);
+        if (equalsFolded(name, kCtrlBreakName)) {
+            out_.events.push_back(event(ReplayEvent::Kind::CtrlBreak));
             return;
         }
+        if (const PcKey key = functionKeyNamed(name)) return namedKey({name, key});
+        for (const NamedKey& k : kNamedKeys) {
+            if (equalsFolded(name, k.name)) return namedKey(k);
+        }
         throw Problem{"unknown key '" + std::string(name) + "'"};
+    }
+
+    void namedKey(const NamedKey& k) {
+        ReplayEvent e = event(ReplayEvent::Kind::Key);
+        e.keyWord = wordOf(k);
+        out_.events.push_back(e);
     }
 
     void character(char32_t cp) {
         uint8_t byte;
         if (!unicodeToCp866(cp, byte)) throw Problem{"a character CP866 lacks"};
         ReplayEvent e = event(ReplayEvent::Kind::Key);
-        e.keyWord = static_cast<uint16_t>(characterScan(cp) << 8 | byte);
+        e.keyWord = static_cast<uint16_t>(scanOfCharacter(cp) << 8 | byte);
         out_.events.push_back(e);
     }
 

@@ -11,10 +11,11 @@
 #include "graphics/fonts.h"
 #include "graphics/maps.h"
 #include "graphics/pictures.h"
+#include "interaction/answer_test.h"
 #include "interaction/ask.h"
+#include "interaction/input_set_delay.h"
 #include "interaction/print.h"
-#include "interaction/settings.h"
-#include "interaction/test.h"
+#include "script/label_scan.h"
 #include "script/tokenizer.h"
 #include "values/data.h"
 #include "values/expression.h"
@@ -38,10 +39,9 @@ bool sameLabel(const char* a, const char* b, bool foldCase) {
     return true;
 }
 
+// The label that is the current token, read up to readPosition behind it.
 void recordLabel(Player& p) {
     Tokenizer& t = p.tok;
-    if (t.tokenKind == TokenKind::Name) ++t.readPosition;  // the ':' belongs to the label
-    std::memset(t.block + t.tokenStart, ' ', t.readPosition - t.tokenStart);
     for (Label& label : p.run.labels) {
         if (label.name[0] == 0) {
             copyLabelName(label.name, t.tokenText);
@@ -56,13 +56,17 @@ void recordLabel(Player& p) {
 void scanLabels(Player& p) {
     Tokenizer& t = p.tok;
     for (Label& label : p.run.labels) label = Label{};
-    do {
+    // Through the player's own tokenizer, which looks at the keyboard before each token.
+    const auto readToken = [&](uint32_t pos) {
+        t.readPosition = pos;
         nextToken(p);
-        const bool label = t.tokenKind == TokenKind::Number ||
-                           (t.tokenKind == TokenKind::Name && t.block[t.readPosition] == ':');
-        if (label) recordLabel(p);
-        if (t.tokenCode != kEndOfLine) skipLine(p);
-    } while (t.tokenCode != kEndOfProgram);
+        return *t.current;
+    };
+    forEachLabel(t.block, t.blockSize, t.readPosition, readToken,
+                 [&](const CachedToken&, uint32_t position) {
+                     t.readPosition = position;
+                     recordLabel(p);
+                 });
     t.readPosition = p.run.programStart;
 }
 

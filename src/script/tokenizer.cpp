@@ -1,25 +1,85 @@
 #include "script/tokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "core/char_classes.h"
 #include "core/fatal.h"
-#include "interaction/keys.h"
+#include "interaction/keyboard_mouse.h"
 #include "values/builtins.h"
 
 namespace zev {
 namespace {
 
-constexpr const char* kKeywords[] = {
-    nullptr,    "print", "input", "if",    "then",      "else",  "for",  "next",   "to",
-    "goto",     nullptr, nullptr, "gosub", "return",    "end",   "and",  "or",     "xor",
-    "not",      "step",  "cls",   "data",  "read",      "reset", "test", "nctest", "tgroup",
-    "nctgroup", "color", "font",  "map",   "ask",       "show",  "set",  "chain",  "blink",
-    "on",       "@",     "using", "enter", "delimiter", "delay",
+struct KeywordRow {
+    KeywordCode code;
+    const char* text;
 };
-constexpr int kKeywordSlots = sizeof(kKeywords) / sizeof(kKeywords[0]);
+
+constexpr KeywordRow kKeywordRows[] = {
+    {kPrint, "print"},
+    {kInput, "input"},
+    {kIf, "if"},
+    {kThen, "then"},
+    {kElse, "else"},
+    {kFor, "for"},
+    {kNext, "next"},
+    {kTo, "to"},
+    {kGoto, "goto"},
+    {kGosub, "gosub"},
+    {kReturn, "return"},
+    {kEnd, "end"},
+    {kAnd, "and"},
+    {kOr, "or"},
+    {kXor, "xor"},
+    {kNot, "not"},
+    {kStep, "step"},
+    {kCls, "cls"},
+    {kData, "data"},
+    {kRead, "read"},
+    {kReset, "reset"},
+    {kTest, "test"},
+    {kNctest, "nctest"},
+    {kTgroup, "tgroup"},
+    {kNctgroup, "nctgroup"},
+    {kColor, "color"},
+    {kFont, "font"},
+    {kMap, "map"},
+    {kAsk, "ask"},
+    {kShow, "show"},
+    {kSet, "set"},
+    {kChain, "chain"},
+    {kBlink, "blink"},
+    {kOn, "on"},
+    {kAt, "@"},
+    {kUsing, "using"},
+    {kEnter, "enter"},
+    {kDelimiter, "delimiter"},
+    {kDelay, "delay"},
+};
+
+// The text of each code, by code; the codes without a word (0, end of line, end of program)
+// stay null.
+constexpr int kKeywordSlots = kDelay + 1;
+constexpr std::array<const char*, kKeywordSlots> kKeywords = [] {
+    std::array<const char*, kKeywordSlots> texts{};
+    for (const KeywordRow& row : kKeywordRows) texts[row.code] = row.text;
+    return texts;
+}();
+
+// Every code of the enum but the two delimiters has exactly one row.
+constexpr bool keywordRowsCoverTheCodes() {
+    for (int code = kPrint; code < kKeywordSlots; ++code) {
+        int rows = 0;
+        for (const KeywordRow& row : kKeywordRows) rows += row.code == code;
+        const bool delimiter = code == kEndOfLine || code == kEndOfProgram;
+        if (rows != (delimiter ? 0 : 1)) return false;
+    }
+    return true;
+}
+static_assert(keywordRowsCoverTheCodes(), "each keyword code needs one row of kKeywordRows");
 
 bool equalsIgnoringAsciiCase(const uint8_t* text, uint32_t length, const char* word) {
     for (uint32_t i = 0; i < length; ++i) {

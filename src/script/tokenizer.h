@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/player.h"
-#include "interaction/keys.h"
+#include "interaction/keyboard_mouse.h"
 
 namespace zev {
 

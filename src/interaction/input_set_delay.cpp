@@ -1,4 +1,6 @@
-#include "interaction/settings.h"
+// The input, set and delay statements: a line read into variables, the settings of answers
+// (blink step, Enter keys or time limit, delimiters), and waits that a key may end.
+#include "interaction/input_set_delay.h"
 
 #include <array>
 #include <cstdio>
@@ -7,7 +9,7 @@
 
 #include "core/player.h"
 #include "core/tracked_memory.h"
-#include "interaction/keys.h"
+#include "interaction/keyboard_mouse.h"
 #include "script/tokenizer.h"
 #include "values/expression.h"
 #include "values/values.h"

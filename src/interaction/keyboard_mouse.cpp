@@ -1,4 +1,6 @@
-#include "interaction/keys.h"
+// Keyboard and mouse: the push-back stack over the BIOS keyboard, Ctrl+Break, the INT 33h
+// pointer and its keypad moves, and waitInput merging both into answer characters.
+#include "interaction/keyboard_mouse.h"
 
 #include <array>
 

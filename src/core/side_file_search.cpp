@@ -1,4 +1,5 @@
-#include "core/side_files.h"
+// Where the player finds font.lib and star.lib, and what it says when it finds neither.
+#include "core/side_file_search.h"
 
 #include <algorithm>
 #include <cstdio>

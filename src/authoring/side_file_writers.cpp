@@ -1,4 +1,6 @@
-#include "authoring/side_files.h"
+// Writers of the player's side files: font.lib records from glyph rows, the CP866 map of a
+// Unicode font, star.lib.
+#include "authoring/side_file_writers.h"
 
 #include <cstdio>
 #include <initializer_list>

@@ -1,4 +1,6 @@
-#include "interaction/test.h"
+// The test statements: splitting accepted answers into the answer table, matching an
+// answer against them in order or in any order, with or without case.
+#include "interaction/answer_test.h"
 
 #include <cstring>
 #include <string>

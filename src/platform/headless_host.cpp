@@ -1,4 +1,5 @@
-#include "platform/host.h"
+// The headless host: its sleep on the real clock.
+#include "platform/headless_host.h"
 
 #include <cerrno>
 #include <ctime>
