@@ -2,8 +2,8 @@
 // JSON file zevp --results writes at every end.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,10 +29,14 @@ Bytes withScore(const std::string& source, const ScoreDeclaration& score) {
 
 // The number behind a field's name, the first time it stands in the text; -1 without one.
 long numberField(const std::string& json, const std::string& name, size_t from = 0) {
-    std::smatch m;
-    const std::string rest = json.substr(from);
-    if (!std::regex_search(rest, m, std::regex("\"" + name + "\": (-?[0-9]+)"))) return -1;
-    return std::stol(m[1]);
+    const std::string key = "\"" + name + "\": ";
+    for (size_t at = json.find(key, from); at != std::string::npos; at = json.find(key, at + 1)) {
+        const size_t value = at + key.size();
+        const size_t digits = value + (json[value] == '-');
+        if (digits < json.size() && std::isdigit(static_cast<unsigned char>(json[digits])))
+            return std::stol(json.substr(value));
+    }
+    return -1;
 }
 
 TEST(ScoreHeader, ReadsBackWhatIsWrittenAndNothingElse) {
