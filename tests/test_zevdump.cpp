@@ -192,7 +192,7 @@ Bytes goodContainer() {
 
 Bytes truncated() {
     Bytes b = goodContainer();
-    b.resize(b.size() - 10);
+    b.erase(b.end() - 10, b.end());
     return b;
 }
 
