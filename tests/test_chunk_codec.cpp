@@ -233,6 +233,12 @@ TEST(ChunkDecoder, RoomSmallerThanTheChunkIsOverrun) {
     r = decodeChunk(stored.data(), stored.size(), room.data(), room.size());
     EXPECT_EQ(r.status, ChunkStatus::Overrun);
     EXPECT_EQ(room, Bytes(4, 0xEE));
+    // No room at all, as an empty destination has no address: the chunk's length far past
+    // it is never pointed at (the sanitizers flag arithmetic on the null pointer).
+    const Bytes large = {0x25, 0x47, 0xD9};
+    r = decodeChunk(large.data(), large.size(), nullptr, 0);
+    EXPECT_EQ(r.status, ChunkStatus::Overrun);
+    EXPECT_EQ(r.length, 0u);
 }
 
 TEST(ChunkDecoder, SecondChunkReferencesItsOwnOutput) {

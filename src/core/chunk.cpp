@@ -93,7 +93,7 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
     const uint8_t* s = src + 2;
     const uint8_t* const sEnd = src + avail;
     uint8_t* out = dst;
-    uint8_t* const end = dst + total;
+    // The chunk's end may lie past the room given: it is counted, never pointed at.
     uint8_t* const room = dst + limit;
     uint8_t* ahead = dst;  // 16-byte moves have written up to here
     // A 16-byte move at out, where room - out >= 32: first the bytes from the end of the
@@ -109,7 +109,7 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
             std::memcpy(out, overwritten + (out - dst), static_cast<size_t>(ahead - out));
         return ChunkResult{status, static_cast<uint32_t>(out - dst), static_cast<size_t>(s - src)};
     };
-    while (out != end) {
+    while (static_cast<uint32_t>(out - dst) != total) {
         if (s == sEnd) return stop(ChunkStatus::Truncated);
         const uint8_t first = *s;
         uint32_t length;
