@@ -7,8 +7,9 @@ set(ZEVP_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/zevp)
 
 install(TARGETS zevp)
 # The window module, found by the program relative to its own folder (so a relocated prefix
-# keeps working); dpkg-shlibdeps reads SDL2 from it.
-set(ZEVP_MODULE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/zevp)
+# keeps working); dpkg-shlibdeps reads SDL2 from it. It is the program's private part, no
+# library for others: in libexec, where the package needs no ldconfig run for it.
+set(ZEVP_MODULE_DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zevp)
 install(TARGETS zevp_window LIBRARY DESTINATION ${ZEVP_MODULE_DESTINATION})
 file(RELATIVE_PATH ZEVP_MODULE_FROM_BIN /prefix/${CMAKE_INSTALL_BINDIR}
      /prefix/${ZEVP_MODULE_DESTINATION})

@@ -10,7 +10,7 @@ namespace zev {
 namespace {
 
 #ifndef ZEVP_MODULE_DIR
-#define ZEVP_MODULE_DIR "../lib/zevp"  // the installed module, relative to the program's folder
+#define ZEVP_MODULE_DIR "../libexec/zevp"  // the installed module, relative to the program's folder
 #endif
 
 std::string programFolder() {
