@@ -2,10 +2,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 
 namespace zev::test {
@@ -21,15 +21,30 @@ std::string takeFile(const fs::path& path) {
     return text;
 }
 
+// "FILE:LINE:COLUMN: error: ..." or "...: warning: ...", FILE without spaces.
+bool isPlacedProblem(const std::string& line) {
+    size_t kind = line.find(": error: ");
+    kind = std::min(kind, line.find(": warning: "));
+    if (kind == std::string::npos) return false;
+    const std::string place = line.substr(0, kind);
+    const size_t column = place.rfind(':');
+    const size_t row = column == std::string::npos ? column : place.rfind(':', column - 1);
+    if (row == std::string::npos || row == 0 || place.find(' ') != std::string::npos) return false;
+    const auto digits = [&](size_t from, size_t to) {
+        return to > from && std::all_of(place.begin() + from, place.begin() + to,
+                                        [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return digits(row + 1, column) && digits(column + 1, place.size());
+}
+
 }  // namespace
 
 std::string problemLines(const std::string& err) {
-    static const std::regex placed(R"(^[^ ]+:[0-9]+:[0-9]+: (error|warning): .*)");
     std::istringstream in(err);
     std::string out;
     for (std::string line; std::getline(in, line);) {
         out += line + "\n";
-        if (std::regex_match(line, placed)) {
+        if (isPlacedProblem(line)) {
             std::getline(in, line);
             std::getline(in, line);
         }
