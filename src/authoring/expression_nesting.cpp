@@ -94,7 +94,8 @@ class NestingMeter {
             push(t, kRelationLevel);
         } else if (isDelimiter(t, text_, "(")) {
             enter(t, {1, false, {kOrLevel}});
-        } else if (kind == TokenKind::Function && builtinArgumentCount(t.token.functionIndex)) {
+        } else if (kind == TokenKind::Function &&
+                   kBuiltins[t.token.functionIndex].argumentCount != 0) {
             awaitingArguments_ = true;
             awaitingOperand_ = false;
         } else {

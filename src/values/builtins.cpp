@@ -186,10 +186,6 @@ char* cutWord(Player& p, const char* s, int n) {
     }
 }
 
-int builtinArgumentCount(int f) {
-    return kBuiltins[f].argumentCount;
-}
-
 Value callBuiltin(Player& p, int f) {
     const BuiltinSignature& sig = kBuiltins[f];
     Value args[3];

@@ -19,8 +19,6 @@ struct BuiltinSignature {
 };
 extern const BuiltinSignature kBuiltins[kFunctionCount];  // by function number
 
-// How many arguments function f reads in its parentheses; 0: it takes none.
-int builtinArgumentCount(int f);
 // One call of function f with its arguments, read at the read position; leaves the token
 // after the call current.
 Value callBuiltin(Player& p, int f);
