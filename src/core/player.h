@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/container_state.h"
+#include "container/container_state.h"
 #include "core/fatal.h"
 #include "core/tracked_memory.h"
 #include "graphics/graphics_state.h"
