@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "format/chunk.h"
 #include "container/container.h"
+#include "format/chunk.h"
 #include "fuzz_player.h"
 
 namespace {

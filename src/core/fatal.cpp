@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/player.h"
-#include "interaction/results.h"
 #include "graphics/screen.h"
+#include "interaction/results.h"
 #include "platform/cp866.h"
 #include "script/script_place.h"
 #include "script/tokenizer.h"
