@@ -5,6 +5,7 @@
 #include "platform/host.h"
 #include "platform/png.h"
 #include "platform/replay.h"
+#include "platform/wav_recorder.h"
 
 namespace zev {
 namespace {
@@ -41,8 +42,13 @@ Machine::Machine(const MachineConfig& config, Host& host, std::FILE* out)
             std::fprintf(stderr, "zevp: cannot write %s: %s\n", file.c_str(), error.c_str());
         }
     };
-    if (!config.wavPath.empty() && !speaker.startRecording(config.wavPath)) {
-        startupError_ = "cannot write " + config.wavPath;
+    if (!config.wavPath.empty()) {
+        wav_ = WavRecorder::start(config.wavPath);
+        if (wav_) {
+            speaker.addListener(*wav_);
+        } else {
+            startupError_ = "cannot write " + config.wavPath;
+        }
     }
 }
 
@@ -153,7 +159,7 @@ void Machine::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     console.flush();
-    if (speaker.recording() && !speaker.finishRecording()) {
+    if (wav_ && !wav_->finish(clock.now())) {
         std::fprintf(stderr, "zevp: cannot write %s\n", config_.wavPath.c_str());
     }
     if (config_.screenshotPath.empty()) return;

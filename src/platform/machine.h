@@ -29,6 +29,7 @@ namespace zev {
 
 class Host;
 class ReplayFeeder;
+class WavRecorder;
 struct ReplayScript;
 
 struct MachineConfig {
@@ -144,6 +145,7 @@ class Machine {
     Host& host_;
     MachineConfig config_;
     std::unique_ptr<ReplayFeeder> replay_;
+    std::unique_ptr<WavRecorder> wav_;
     uint32_t pollCountdown_ = 1;
     uint64_t lastHostPollUs_ = 0;
     bool inputDry_ = true;  // nothing left to deliver since inputRanDryAtPit_
