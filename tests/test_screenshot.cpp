@@ -113,14 +113,15 @@ TEST(ScreenshotMachine, FinalScreenIsTheOneBeforeTheTextModeComesBack) {
     EXPECT_EQ(p.at(1, 0), (Rgb{0, 0, 0}));
 }
 
-TEST(ScreenshotMachine, ShotHookWritesAtOnce) {
+TEST(ScreenshotMachine, AScreenshotIsWrittenAtOnce) {
     TempDir dir;
     HeadlessHost host;
     Machine pc(MachineConfig{}, host, nullptr);
     pc.video.setMode(0x13);
     pc.vga.write(1, 4);
     const fs::path file = dir.path() / "now.png";
-    pc.screenshot(file.string());
+    std::string error;
+    ASSERT_TRUE(pc.writeScreenshot(file.string(), error)) << error;
     const Picture p = readPng(file);
     ASSERT_EQ(p.width, 320);
     EXPECT_EQ(p.at(1, 0), (Rgb{0xAA, 0, 0}));

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/host.h"
+#include "platform/idle_end.h"
 #include "platform/png.h"
-#include "platform/replay.h"
 #include "platform/wav_recorder.h"
 
 namespace zev {
@@ -13,8 +13,7 @@ namespace {
 constexpr uint32_t kPollsPerHostCheck = 4096;
 constexpr uint64_t kHostCheckMicros = 1000;
 constexpr uint64_t kSliceMicros = 5000;  // longest sleep before input is looked at again
-constexpr uint16_t kEscKey = 0x011B;
-constexpr uint64_t kFrameLines = 449;  // scan lines of a 70 Hz frame
+constexpr uint64_t kFrameLines = 449;    // scan lines of a 70 Hz frame
 constexpr uint64_t kRetraceLines = 2;
 
 bool isHerculesPort(uint16_t port) {
@@ -36,12 +35,10 @@ Machine::Machine(const MachineConfig& config, Host& host, std::FILE* out)
     video.onModeChange([this](int rows) { mouse.setScreenRows(rows); });
     video.onModeSet([this](uint8_t mode, bool keep) { vga.biosModeSet(mode, keep); });
     mouse.setScreenRows(video.pixelRows());
-    screenshot = [this](const std::string& file) {
-        std::string error;
-        if (!writeScreenshot(file, error)) {
-            std::fprintf(stderr, "zevp: cannot write %s: %s\n", file.c_str(), error.c_str());
-        }
-    };
+    // Idleness ends a run only where no user can: a host without a keyboard, or a source.
+    if (config.idleEnd && !host.interactive()) {
+        input_ = std::make_unique<IdleEnd>(config.idleEndTicks, nullptr);
+    }
     if (!config.wavPath.empty()) {
         wav_ = WavRecorder::start(config.wavPath);
         if (wav_) {
@@ -56,9 +53,11 @@ Machine::~Machine() {
     shutdown();
 }
 
-void Machine::attachReplay(ReplayScript script) {
-    consoleInput.useLines(std::move(script.lines));
-    replay_ = std::make_unique<ReplayFeeder>(std::move(script));
+void Machine::plugInput(std::unique_ptr<InputSource> source) {
+    if (source && config_.idleEnd) {
+        source = std::make_unique<IdleEnd>(config_.idleEndTicks, std::move(source));
+    }
+    input_ = std::move(source);
 }
 
 void Machine::wait(WaitKind kind) {
@@ -79,7 +78,7 @@ void Machine::wait(WaitKind kind) {
         }
     }
     feedInput();
-    if (kind == WaitKind::NextTick && replay_) replay_->idlePass(*this);
+    if (kind == WaitKind::NextTick && input_) input_->idle(*this);
 }
 
 void Machine::waitMillis(uint32_t ms) {
@@ -200,27 +199,7 @@ void Machine::pollSlow() {
 }
 
 void Machine::feedInput() {
-    if (replay_) replay_->feed(*this);
-    checkIdleEnd();
-}
-
-void Machine::checkIdleEnd() {
-    // Idleness ends a run only where no user can: a replay, or a host without a keyboard.
-    if (!config_.idleEnd || (!replay_ && host_.interactive())) return;
-    uint64_t now = clock.now();
-    if (replay_ && !replay_->drained(now)) {
-        inputDry_ = false;
-        return;
-    }
-    if (!inputDry_) {
-        inputDry_ = true;
-        inputRanDryAtPit_ = now;
-        return;
-    }
-    if (now - inputRanDryAtPit_ >= uint64_t{config_.idleEndTicks} * kPitPerTick) {
-        keyboard.push(kEscKey);
-        inputRanDryAtPit_ = now;
-    }
+    if (input_) input_->feed(*this);
 }
 
 void Machine::sleepUntil(uint64_t pit) {

@@ -2,20 +2,21 @@
 //
 // Each piece of hardware is a module with a narrow interface (memory, files, text console,
 // console input, clock, speaker, BIOS keyboard, INT 33h mouse, BIOS video). The machine knows
-// nothing of scripts. A Host (headless now; a window and a browser later) plugs in underneath:
-// it delivers input and shows the display, and every waiting loop of the player goes through
+// nothing of scripts. A Host (headless, a window, a browser) plugs in underneath: it delivers
+// the user's input and shows the display, and every waiting loop of the player goes through
 // Machine::wait, so a single-threaded host can hand control back while the player waits.
+// Input from elsewhere (a replay) comes from an InputSource that the machine asks as it waits.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_input.h"
+#include "platform/input_source.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
@@ -28,9 +29,7 @@
 namespace zev {
 
 class Host;
-class ReplayFeeder;
 class WavRecorder;
-struct ReplayScript;
 
 struct MachineConfig {
     ClockMode clock = ClockMode::Virtual;
@@ -56,11 +55,13 @@ class Machine {
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // Takes input from a replay instead of the host; call before the player starts.
-    void attachReplay(ReplayScript script);
+    // Takes input from source besides the host, in place of the one before; call before the
+    // player starts. Nobody attends a run with a source: where the configuration asks for an
+    // idle end, it follows the source's input.
+    void plugInput(std::unique_ptr<InputSource> source);
 
     // One pass of a waiting loop. Moves virtual time, or sleeps on the real clock while
-    // letting the host deliver input; then applies replay events that became available.
+    // letting the host deliver input; then lets in what the input source has due.
     void wait(WaitKind kind);
     // Waits n milliseconds (beeps, pauses).
     void waitMillis(uint32_t ms);
@@ -120,10 +121,6 @@ class Machine {
     // empty when all is well.
     const std::string& startupError() const { return startupError_; }
 
-    // Takes a screenshot into the file (a replay's shot event). The machine sets it to
-    // writeScreenshot, reporting a failure on stderr; a host may put its own in place.
-    std::function<void(const std::string& file)> screenshot;
-
     Memory memory;
     TextConsole console;
     ConsoleInput consoleInput;
@@ -137,25 +134,22 @@ class Machine {
 
   private:
     void pollSlow();
-    void feedInput();  // replay events that are due, then the idle end
-    void checkIdleEnd();
+    void feedInput();               // what the input source has due
     void sleepUntil(uint64_t pit);  // real clock: sleeps in short slices, pumping the host
     void sleepSlice(uint64_t pit, uint64_t longestMicros);  // real clock: one slice towards pit
 
     Host& host_;
     MachineConfig config_;
-    std::unique_ptr<ReplayFeeder> replay_;
+    std::unique_ptr<InputSource> input_;  // null: the host's input alone
     std::unique_ptr<WavRecorder> wav_;
     uint32_t pollCountdown_ = 1;
     uint64_t lastHostPollUs_ = 0;
-    bool inputDry_ = true;  // nothing left to deliver since inputRanDryAtPit_
-    uint64_t inputRanDryAtPit_ = 0;
     std::array<uint64_t, 2> pressReads_{};
     std::string startupError_;
     bool shutDown_ = false;
     Frame finalScreen_;
     bool finalCaptured_ = false;
-    bool inputStarted_ = false;  // replay input flows from the player's first poll on
+    bool inputStarted_ = false;  // the source's input flows from the player's first poll on
     bool endRequested_ = false;
 };
 
