@@ -1,6 +1,6 @@
 # The browser player, included by the top-level CMakeLists.txt under emcmake: zevp.js and
 # zevp.wasm, with the page's files copied beside them into site/.
-list(FILTER ZEV_SOURCES EXCLUDE REGEX ".*/(authoring/[^/]*|hosts/window/(window|audio)_[^/]*|platform/(audio_wave|png))\\.cpp$")
+list(FILTER ZEV_SOURCES EXCLUDE REGEX ".*/(authoring/[^/]*|hosts/window/(window|audio)_[^/]*|platform/png)\\.cpp$")
 add_executable(zevp ${ZEV_SOURCES})
 target_include_directories(zevp PRIVATE src)
 target_compile_definitions(zevp PRIVATE ZEVP_VERSION="${PROJECT_VERSION}")
