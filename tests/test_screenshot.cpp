@@ -100,9 +100,9 @@ TEST(ScreenshotMachine, FinalScreenIsTheOneBeforeTheTextModeComesBack) {
         Machine pc(config, host, nullptr);
         pc.video.setMode(0x12);
         pc.vga.write(0, 0x80);  // pixel 0: colour 15
-        pc.captureFinalScreen();
+        pc.signalPlayerEnd();
         pc.vga.write(0, 0xFF);  // later changes are not in it
-        pc.captureFinalScreen();
+        pc.signalPlayerEnd();
         pc.video.setMode(3);
         pc.shutdown();
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/final_screenshot.h"
 #include "platform/host.h"
 #include "platform/idle_end.h"
 #include "platform/png.h"
@@ -40,12 +41,18 @@ Machine::Machine(const MachineConfig& config, Host& host, std::FILE* out)
         input_ = std::make_unique<IdleEnd>(config.idleEndTicks, nullptr);
     }
     if (!config.wavPath.empty()) {
-        wav_ = WavRecorder::start(config.wavPath);
-        if (wav_) {
-            speaker.addListener(*wav_);
+        std::unique_ptr<WavRecorder> wav = WavRecorder::start(config.wavPath);
+        if (wav) {
+            speaker.addListener(*wav);
+            addEndListener(*wav);
+            ownListeners_.push_back(std::move(wav));
         } else {
             startupError_ = "cannot write " + config.wavPath;
         }
+    }
+    if (!config.screenshotPath.empty()) {
+        ownListeners_.push_back(std::make_unique<FinalScreenshot>(config.screenshotPath));
+        addEndListener(*ownListeners_.back());
     }
 }
 
@@ -154,27 +161,22 @@ void Machine::startShowing() {
     host_.startShowing();
 }
 
+void Machine::addEndListener(RunEndListener& listener) {
+    endListeners_.push_back(&listener);
+}
+
+void Machine::signalPlayerEnd() {
+    if (playerEnded_) return;
+    playerEnded_ = true;
+    for (RunEndListener* listener : endListeners_) listener->playerEnds(*this);
+}
+
 void Machine::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    signalPlayerEnd();  // an end that did not pass through the player's exit
     console.flush();
-    if (wav_ && !wav_->finish(clock.now())) {
-        std::fprintf(stderr, "zevp: cannot write %s\n", config_.wavPath.c_str());
-    }
-    if (config_.screenshotPath.empty()) return;
-    captureFinalScreen();  // an end that did not pass through the usual exit
-    std::string error;
-    const Frame& f = finalScreen_;
-    if (!writePng(config_.screenshotPath, f.width, f.height, f.rgb.data(), error)) {
-        std::fprintf(stderr, "zevp: cannot write screenshot %s: %s (exit status unchanged)\n",
-                     config_.screenshotPath.c_str(), error.c_str());
-    }
-}
-
-void Machine::captureFinalScreen() {
-    if (finalCaptured_ || config_.screenshotPath.empty()) return;
-    finalCaptured_ = true;
-    renderDisplay(*this, finalScreen_);
+    for (RunEndListener* listener : endListeners_) listener->machineShutsDown(*this);
 }
 
 bool Machine::writeScreenshot(const std::string& file, std::string& error) const {

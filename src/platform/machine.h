@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -21,6 +22,7 @@
 #include "platform/memory.h"
 #include "platform/mouse.h"
 #include "platform/renderer.h"
+#include "platform/run_end.h"
 #include "platform/speaker.h"
 #include "platform/text_font.h"
 #include "platform/vga.h"
@@ -29,7 +31,6 @@
 namespace zev {
 
 class Host;
-class WavRecorder;
 
 struct MachineConfig {
     ClockMode clock = ClockMode::Virtual;
@@ -103,17 +104,21 @@ class Machine {
     // Sounds the speaker at hz, waits ms, silences it.
     void beep(uint32_t hz, uint32_t ms);
 
-    // Flushes the console mirror, finishes the speaker recording and writes the final screen
-    // (a failure is reported on stderr and leaves the exit status alone). Called once at the
-    // end; the destructor calls it when nobody did.
+    // A listener hears the end of the run from now on; it must outlive the machine's
+    // shutdown. The machine adds the speaker recording and the final screenshot its
+    // configuration asks for.
+    void addEndListener(RunEndListener& listener);
+    // The player ends: the end listeners hear it while its last screen is still up; only the
+    // first call counts. The player restores the text screen after it.
+    void signalPlayerEnd();
+    // Flushes the console mirror, then the end listeners finish what they wrote (the speaker
+    // recording, the final screen). Called once at the end; the destructor calls it when
+    // nobody did.
     void shutdown();
 
     // The program is past its start-up and runs: the host shows the display from now on.
     void startShowing();
 
-    // Keeps the displayed picture as it is now for the final screenshot; only the first call
-    // counts. The end of the run calls it before it restores the text screen.
-    void captureFinalScreen();
     // Renders the display and writes it as PNG; false with the problem in error.
     bool writeScreenshot(const std::string& file, std::string& error) const;
 
@@ -140,15 +145,15 @@ class Machine {
 
     Host& host_;
     MachineConfig config_;
-    std::unique_ptr<InputSource> input_;  // null: the host's input alone
-    std::unique_ptr<WavRecorder> wav_;
+    std::unique_ptr<InputSource> input_;                         // null: the host's input alone
+    std::vector<std::unique_ptr<RunEndListener>> ownListeners_;  // from the configuration
+    std::vector<RunEndListener*> endListeners_;
+    bool playerEnded_ = false;
     uint32_t pollCountdown_ = 1;
     uint64_t lastHostPollUs_ = 0;
     std::array<uint64_t, 2> pressReads_{};
     std::string startupError_;
     bool shutDown_ = false;
-    Frame finalScreen_;
-    bool finalCaptured_ = false;
     bool inputStarted_ = false;  // the source's input flows from the player's first poll on
     bool endRequested_ = false;
 };

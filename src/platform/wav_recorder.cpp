@@ -7,6 +7,8 @@
 #include <array>
 #include <bit>
 
+#include "platform/machine.h"
+
 namespace zev {
 namespace {
 
@@ -85,6 +87,11 @@ bool WavRecorder::finish(uint64_t pit) {
     ok = ok && std::rename(tempPath_.c_str(), path_.c_str()) == 0;
     if (!ok) std::remove(tempPath_.c_str());
     return ok;
+}
+
+void WavRecorder::machineShutsDown(Machine& machine) {
+    if (!finish(machine.clock.now()))
+        std::fprintf(stderr, "zevp: cannot write %s\n", path_.c_str());
 }
 
 void WavRecorder::discard() {

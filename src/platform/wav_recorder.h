@@ -1,7 +1,7 @@
 // The speaker recorded as a WAV file (44100 Hz, 16-bit mono PCM): a listener of the speaker
 // that renders the square wave up to each change as it hears of it. The file is written
 // beside its place and appears there whole when the recording finishes; an unfinished one
-// leaves nothing behind.
+// leaves nothing behind. It finishes when the machine shuts down.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/run_end.h"
 #include "platform/speaker.h"
 #include "platform/square_wave.h"
 
 namespace zev {
 
-class WavRecorder final : public SpeakerListener {
+class WavRecorder final : public SpeakerListener, public RunEndListener {
   public:
     // Starts the file; null when it cannot be written. Sample 0 stands at the clock's start,
     // with the speaker silent.
@@ -28,7 +29,8 @@ class WavRecorder final : public SpeakerListener {
     // Renders the run up to pit and puts the file in its place; false when it could not be
     // written. Changes heard after it are not recorded.
     bool finish(uint64_t pit);
-    const std::string& path() const { return path_; }
+    // Finishes at the machine's time, reporting a failure on stderr.
+    void machineShutsDown(Machine& machine) override;
 
   private:
     WavRecorder(std::FILE* file, std::string path, std::string tempPath);
