@@ -40,18 +40,22 @@ Machine::Machine(const MachineConfig& config, Host& host, std::FILE* out)
     if (config.idleEnd && !host.interactive()) {
         input_ = std::make_unique<IdleEnd>(config.idleEndTicks, nullptr);
     }
-    if (!config.wavPath.empty()) {
-        std::unique_ptr<WavRecorder> wav = WavRecorder::start(config.wavPath);
-        if (wav) {
+    startOutputs();
+}
+
+void Machine::startOutputs() {
+    if (!config_.wavPath.empty()) {
+        std::unique_ptr<WavRecorder> wav = WavRecorder::start(config_.wavPath);
+        if (!wav) {
+            startupError_ = "cannot write " + config_.wavPath;
+        } else {
             speaker.addListener(*wav);
             addEndListener(*wav);
             ownListeners_.push_back(std::move(wav));
-        } else {
-            startupError_ = "cannot write " + config.wavPath;
         }
     }
-    if (!config.screenshotPath.empty()) {
-        ownListeners_.push_back(std::make_unique<FinalScreenshot>(config.screenshotPath));
+    if (!config_.screenshotPath.empty()) {
+        ownListeners_.push_back(std::make_unique<FinalScreenshot>(config_.screenshotPath));
         addEndListener(*ownListeners_.back());
     }
 }

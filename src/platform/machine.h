@@ -56,7 +56,7 @@ class Machine {
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // Takes input from source besides the host, in place of the one before; call before the
+    // Takes input from a source besides the host, in place of the one before; call before the
     // player starts. Nobody attends a run with a source: where the configuration asks for an
     // idle end, it follows the source's input.
     void plugInput(std::unique_ptr<InputSource> source);
@@ -138,6 +138,7 @@ class Machine {
     TextFont textFont;  // the character generator the text screen is shown with
 
   private:
+    void startOutputs();  // the speaker recording and final screenshot the configuration asks for
     void pollSlow();
     void feedInput();               // what the input source has due
     void sleepUntil(uint64_t pit);  // real clock: sleeps in short slices, pumping the host
