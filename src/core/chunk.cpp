@@ -90,7 +90,7 @@ thread_local uint8_t overwritten[kMaxChunkOutput + 16];
 // overshoots into are rewritten by the tokens that follow, or put back on failure.
 ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t total,
                         uint32_t limit) {
-    const uint8_t* s = src + 2;
+    const uint8_t* s = src + kChunkWordBytes;
     const uint8_t* const sEnd = src + avail;
     uint8_t* out = dst;
     // The chunk's end may lie past the room given: it is counted, never pointed at.
@@ -113,13 +113,13 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
         if (s == sEnd) return stop(ChunkStatus::Truncated);
         const uint8_t first = *s;
         uint32_t length;
-        if (first & 0x80) {
-            if (first & 0x40) {
-                length = first & 0x3F;
+        if (isLiteralToken(first)) {
+            if (isShortToken(first)) {
+                length = shortLiteralLength(s);
                 s += 1;
             } else {
                 if (sEnd - s < 2) return stop(ChunkStatus::Truncated);
-                length = ((first & 0x3Fu) << 8) | s[1];
+                length = highField(s);
                 s += 2;
             }
             if (length > static_cast<size_t>(room - out)) return stop(ChunkStatus::Overrun);
@@ -130,11 +130,11 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
                 copyBytes(out, s, length);
             s += length;
         } else {
-            const ptrdiff_t tokenBytes = (first & 0x40) ? 3 : 4;
-            if (sEnd - s < tokenBytes) return stop(ChunkStatus::Truncated);
-            const uint32_t offset = ((first & 0x3Fu) << 8) | s[1];
-            length = (first & 0x40) ? s[2] : (s[2] | (s[3] << 8));
-            s += tokenBytes;
+            const ptrdiff_t bytes = tokenBytes(first);
+            if (sEnd - s < bytes) return stop(ChunkStatus::Truncated);
+            const uint32_t offset = copyOffset(s);
+            length = copyLength(s);
+            s += bytes;
             if (length > static_cast<size_t>(room - out)) return stop(ChunkStatus::Overrun);
             if (length != 0) {
                 if (offset >= static_cast<size_t>(out - dst))
@@ -154,14 +154,14 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
 }  // namespace
 
 ChunkResult decodeChunk(const uint8_t* src, size_t avail, uint8_t* dst, size_t room) {
-    if (avail < 2) return fail(ChunkStatus::Truncated, 0, avail);
-    const uint32_t word = src[0] | (src[1] << 8);
-    if (word & 0x8000) {
-        const uint32_t n = word & 0x7FFF;
-        if (n > room) return fail(ChunkStatus::Overrun, 0, 2);
-        if (avail - 2 < n) return fail(ChunkStatus::Truncated, 0, 2);
-        if (n != 0) std::memcpy(dst, src + 2, n);
-        return {ChunkStatus::Ok, n, 2 + n};
+    if (avail < kChunkWordBytes) return fail(ChunkStatus::Truncated, 0, avail);
+    const uint32_t word = readChunkWord(src);
+    if (isStoredChunk(word)) {
+        const uint32_t n = chunkLength(word);
+        if (n > room) return fail(ChunkStatus::Overrun, 0, kChunkWordBytes);
+        if (avail - kChunkWordBytes < n) return fail(ChunkStatus::Truncated, 0, kChunkWordBytes);
+        if (n != 0) std::memcpy(dst, src + kChunkWordBytes, n);
+        return {ChunkStatus::Ok, n, kChunkWordBytes + n};
     }
     const uint32_t total = word;
     // Output past `limit` is refused: the chunk's length and the room given, whichever is less.
