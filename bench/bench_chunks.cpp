@@ -10,7 +10,7 @@
 #include "authoring/chunk_encoder.h"
 #include "bench_data.h"
 #include "chunk_reference.h"
-#include "core/chunk.h"
+#include "format/chunk.h"
 
 namespace {
 

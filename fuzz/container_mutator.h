@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chunk_format.h"
-#include "core/container.h"
+#include "container/container.h"
 #include "core/player.h"
+#include "format/chunk_format.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 

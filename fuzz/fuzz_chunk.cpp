@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "chunk_reference.h"
-#include "core/chunk.h"
-#include "core/container.h"
+#include "container/container.h"
+#include "format/chunk.h"
 #include "fuzz_player.h"
 
 using namespace zev;

@@ -14,13 +14,13 @@
 #include <string>
 
 #include "authoring/container_writer.h"
-#include "core/chunk_format.h"
-#include "core/container.h"
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/play_bytes.h"
 #include "core/player.h"
 #include "core/tracked_memory.h"
 #include "fixtures.h"
+#include "format/chunk_format.h"
 #include "graphics/maps.h"
 #include "platform/host.h"
 #include "platform/machine.h"

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/chunk.h"
-#include "core/chunk_format.h"
+#include "format/chunk.h"
+#include "format/chunk_format.h"
 
 namespace zev::test {
 

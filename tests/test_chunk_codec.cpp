@@ -11,7 +11,7 @@
 #include "authoring/chunk_encoder.h"
 #include "authoring/synthetic.h"
 #include "chunk_reference.h"
-#include "core/chunk.h"
+#include "format/chunk.h"
 
 namespace zev {
 namespace {

@@ -2,7 +2,7 @@
 // that the tests and the tools need around it.
 //
 // A chunk is either stored or coded as literal runs and back references whose offsets are
-// absolute inside the chunk's output (core/chunk_format.h). Only the first 16384 output
+// absolute inside the chunk's output (format/chunk_format.h). Only the first 16384 output
 // bytes of a chunk can be referenced, but a copy may run on beyond them and may overlap the
 // bytes it writes.
 //
@@ -27,7 +27,7 @@
 #include <span>
 #include <vector>
 
-#include "core/chunk.h"
+#include "format/chunk.h"
 
 namespace zev::authoring {
 

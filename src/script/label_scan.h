@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/char_classes.h"
+#include "script/char_classes.h"
+#include "script/run_state.h"
 #include "script/tokenizer.h"
 
 namespace zev {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/chunk_format.h"
+#include "format/chunk_format.h"
 
 namespace zev {
 
