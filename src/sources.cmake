@@ -5,13 +5,14 @@
 # The virtual PC and what the hosts share; PNG screenshots are added per build (libpng on
 # the desktop, none in the browser).
 set(ZEV_PLATFORM_SOURCES
-  src/platform/audio_wave.cpp src/platform/clock.cpp src/platform/console.cpp
-  src/platform/console_input.cpp src/platform/cp866.cpp src/platform/display_watch.cpp
-  src/platform/files.cpp src/platform/host_screen.cpp src/platform/host_view.cpp
-  src/platform/keyboard.cpp src/platform/machine.cpp src/platform/memory.cpp
-  src/platform/mouse.cpp src/platform/pc_keys.cpp src/platform/renderer.cpp
-  src/platform/replay.cpp src/platform/speaker.cpp src/platform/text_font.cpp
-  src/platform/vga.cpp src/platform/video.cpp)
+  src/platform/clock.cpp src/platform/console.cpp src/platform/console_input.cpp
+  src/platform/cp866.cpp src/platform/display_watch.cpp src/platform/files.cpp
+  src/platform/final_screenshot.cpp src/platform/host_screen.cpp src/platform/host_view.cpp
+  src/platform/idle_end.cpp src/platform/keyboard.cpp src/platform/machine.cpp
+  src/platform/memory.cpp src/platform/mouse.cpp src/platform/pc_keys.cpp
+  src/platform/renderer.cpp src/platform/replay.cpp src/platform/speaker.cpp
+  src/platform/square_wave.cpp src/platform/text_font.cpp src/platform/vga.cpp
+  src/platform/video.cpp src/platform/wav_recorder.cpp)
 
 # The container's formats, shared by the player and the authoring library.
 set(ZEV_FORMAT_SOURCES src/format/chunk.cpp src/format/score_header.cpp)
