@@ -125,7 +125,10 @@ struct FuzzRig {
         : machine(fuzzConfig(memory), host, nullConsole()), p(machine) {
         p.dataDir = sideFileDir();
         p.statementsLeft = kStatementBudget;
-        machine.screenshot = [](const std::string&) {};  // a replay's shot writes no file
+    }
+    // Plays the replay into the machine; its shots write no file.
+    void attachReplay(ReplayScript script) {
+        zev::attachReplay(machine, std::move(script), [](const Machine&, const std::string&) {});
     }
     FuzzHost host;
     Machine machine;
@@ -170,7 +173,7 @@ inline int playTaskSet(std::span<const uint8_t> container, const char* replay, b
     FuzzRig rig(memory);
     ReplayScript script;
     std::string error;
-    if (parseReplay(replay, "fuzz", script, error)) rig.machine.attachReplay(std::move(script));
+    if (parseReplay(replay, "fuzz", script, error)) rig.attachReplay(std::move(script));
     rig.p.debugMode = debug;
     return playContainerBytes(rig.p, container);
 }

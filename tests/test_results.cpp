@@ -202,7 +202,7 @@ TEST_F(ResultsInProcess, AnInternalErrorIsRecordedAsOne) {
     ReplayScript script;
     std::string error;
     ASSERT_TRUE(parseReplay("key A\n", "replay", script, error)) << error;
-    machine.attachReplay(std::move(script));
+    attachReplay(machine, std::move(script));
     RunResults results;
     results.onAnswer = [](const RunResults&, size_t) { throw std::runtime_error("hook failed"); };
     p.results = &results;

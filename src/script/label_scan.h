@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "script/char_classes.h"
+#include "platform/char_classes.h"
 #include "script/run_state.h"
 #include "script/tokenizer.h"
 
