@@ -137,7 +137,7 @@ inline void wideOverlapping(uint8_t* out, size_t distance) {
 // moves, which write at most kWideSpan bytes past the output: what a failure puts back lies
 // in the output's block and the next, so two slots that take turns hold it (and stay in the
 // cache).
-constexpr size_t kKeepBlock = 256;
+constexpr size_t kKeepBlock = 1024;
 thread_local uint8_t keptBlocks[2][kKeepBlock];
 
 uint8_t* keptSlot(size_t position) {
@@ -148,7 +148,7 @@ uint8_t* keptSlot(size_t position) {
 // limit); returns where the kept bytes end.
 size_t keepBlock(uint8_t* dst, size_t at, size_t limit) {
     const size_t n = std::min(kKeepBlock, limit - at);
-    if (n == kKeepBlock)
+    if (n == kKeepBlock)  // a fixed size, which compiles to moves
         std::memcpy(keptSlot(at), dst + at, kKeepBlock);
     else
         std::memcpy(keptSlot(at), dst + at, n);
