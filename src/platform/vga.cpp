@@ -99,9 +99,17 @@ void putDefault256(std::array<uint8_t, kDacBytes>& dac) {
 }  // namespace
 
 VgaAdapter::VgaAdapter() {
+    biosModeSet(3, false);
+}
+
+void VgaAdapter::allocateMemory() {
     for (auto& p : planes_) p.assign(kPlaneBytes, 0);
     linearMemory_.assign(kPlaneBytes, 0);
-    biosModeSet(3, false);
+}
+
+const std::vector<uint8_t>& VgaAdapter::shown(const std::vector<uint8_t>& memory) {
+    static const std::vector<uint8_t> cleared(kPlaneBytes, 0);
+    return memory.empty() ? cleared : memory;
 }
 
 bool VgaAdapter::isPort(uint16_t port) {
@@ -197,6 +205,7 @@ void VgaAdapter::writeAttribute(uint8_t value) {
 }
 
 uint8_t VgaAdapter::read(uint16_t offset) {
+    if (linearMemory_.empty()) allocateMemory();
     if (linear_) return linearMemory_[offset];
     for (int k = 0; k < 4; ++k) latches_[k] = planes_[k][offset];
     if (graphics_[kMode] & 0x08) return compareColour();
@@ -215,6 +224,7 @@ uint8_t VgaAdapter::compareColour() const {
 }
 
 void VgaAdapter::write(uint16_t offset, uint8_t value) {
+    if (linearMemory_.empty()) allocateMemory();
     written_ = true;
     if (linear_) {
         linearMemory_[offset] = value;
