@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/side_file_search.h"
+#include "container/side_file_search.h"
 #include "player_rig.h"
 #include "test_files.h"
 

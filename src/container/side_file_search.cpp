@@ -1,7 +1,7 @@
 // Where the player finds font.lib and star.lib, and what it says when it finds neither.
 // Plain strings and stat(): the search runs at every start, where the C++ library's
 // filesystem would bring its streams and locales into the program.
-#include "core/side_file_search.h"
+#include "container/side_file_search.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
