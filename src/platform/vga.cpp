@@ -98,18 +98,11 @@ void putDefault256(std::array<uint8_t, kDacBytes>& dac) {
 
 }  // namespace
 
-VgaAdapter::VgaAdapter() {
+VgaAdapter::VgaAdapter()
+    : planes_{ZeroedBytes(kPlaneBytes), ZeroedBytes(kPlaneBytes), ZeroedBytes(kPlaneBytes),
+              ZeroedBytes(kPlaneBytes)},
+      linearMemory_(kPlaneBytes) {
     biosModeSet(3, false);
-}
-
-void VgaAdapter::allocateMemory() {
-    for (auto& p : planes_) p.assign(kPlaneBytes, 0);
-    linearMemory_.assign(kPlaneBytes, 0);
-}
-
-const std::vector<uint8_t>& VgaAdapter::shown(const std::vector<uint8_t>& memory) {
-    static const std::vector<uint8_t> cleared(kPlaneBytes, 0);
-    return memory.empty() ? cleared : memory;
 }
 
 bool VgaAdapter::isPort(uint16_t port) {
@@ -205,7 +198,6 @@ void VgaAdapter::writeAttribute(uint8_t value) {
 }
 
 uint8_t VgaAdapter::read(uint16_t offset) {
-    if (linearMemory_.empty()) allocateMemory();
     if (linear_) return linearMemory_[offset];
     for (int k = 0; k < 4; ++k) latches_[k] = planes_[k][offset];
     if (graphics_[kMode] & 0x08) return compareColour();
@@ -224,7 +216,6 @@ uint8_t VgaAdapter::compareColour() const {
 }
 
 void VgaAdapter::write(uint16_t offset, uint8_t value) {
-    if (linearMemory_.empty()) allocateMemory();
     written_ = true;
     if (linear_) {
         linearMemory_[offset] = value;
