@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "machine_rig.h"
-#include "platform/audio_wave.h"
+#include "platform/square_wave.h"
 
 namespace zev {
 namespace {
@@ -13,11 +13,10 @@ namespace {
 constexpr int kRate = 44100;
 
 std::vector<int16_t> play(std::deque<ToneChange> changes, size_t samples, size_t block = 512) {
-    SquareWave wave(kRate);
+    SquareWave wave(kRate, 0.001);  // the window's edges
     std::vector<int16_t> out(samples);
     for (size_t at = 0; at < samples; at += block) {
-        wave.render(out.data() + at, std::min(block, samples - at), wave.sampleTime(0, at),
-                    changes);
+        wave.render(out.data() + at, std::min(block, samples - at), changes);
     }
     return out;
 }
@@ -63,6 +62,15 @@ TEST(WindowAudio, ToneEdgesFadeInsteadOfClicking) {
     for (size_t i = end; i < end + kRate / 1000; ++i) EXPECT_LE(std::abs(s[i + 1]), std::abs(s[i]));
 }
 
+TEST(WindowAudio, AToneOutOfSilenceStartsOnARisingEdgeAsTheRecordingDoes) {
+    // 440 Hz stopped half way through a period, then again after a silence.
+    const uint64_t stop = kPitHz / 10 + kPitHz / 880;
+    const std::vector<int16_t> s = play({{0, 440}, {stop, 0}, {kPitHz / 5, 440}}, kRate / 4);
+    const size_t again = kRate / 5;
+    EXPECT_EQ(s[again - 1], 0);
+    for (size_t i = again; i < again + kRate / 1000; ++i) EXPECT_GE(s[i], 0) << "at " << i;
+}
+
 TEST(WindowAudio, AStepOfATuneJoinsTheNextWithoutAGapAndWithoutLosingPhase) {
     // The blink's steps: new frequencies one after the other, and a beep that stops and
     // starts again at the same moment, across block boundaries.
@@ -93,10 +101,10 @@ struct Heard final : SpeakerListener {
 TEST(WindowAudio, TheSpeakerTellsEveryChangeWithItsTime) {
     test::MachineRig rig;
     Heard heard;
-    rig.machine.speaker.setListener(&heard);
+    rig.machine.speaker.addListener(heard);
     rig.machine.beep(1000, 100);  // virtual time: the clock moves by the beep
     rig.machine.speaker.toneOn(0);
-    rig.machine.speaker.setListener(nullptr);
+    rig.machine.speaker.removeListener(heard);
     rig.machine.beep(500, 10);
     ASSERT_EQ(heard.changes.size(), 3u);
     EXPECT_EQ(heard.changes[0].pit, 0u);
