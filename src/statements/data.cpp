@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/player.h"
-#include "statements/run.h"
 #include "script/tokenizer.h"
+#include "statements/run.h"
 #include "values/values.h"
 
 namespace zev {
