@@ -14,7 +14,7 @@
 #include <string>
 
 #include "authoring/container_writer.h"
-#include "core/container.h"
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/play_bytes.h"
 #include "core/player.h"

@@ -8,7 +8,7 @@
 #include "core/player.h"
 #include "interaction/input_set_delay.h"
 #include "interaction/keyboard_mouse.h"
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
 
 #include "machine_rig.h"

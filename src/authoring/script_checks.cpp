@@ -7,7 +7,7 @@
 #include "authoring/expression_nesting.h"
 #include "authoring/flow_checks.h"
 #include "authoring/statement_checks.h"
-#include "core/char_classes.h"
+#include "script/char_classes.h"
 #include "core/player.h"
 #include "platform/cp866.h"
 #include "script/label_scan.h"

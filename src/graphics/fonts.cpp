@@ -6,7 +6,7 @@
 
 #include "core/fatal.h"
 #include "core/player.h"
-#include "core/side_file_search.h"
+#include "container/side_file_search.h"
 #include "core/tracked_memory.h"
 #include "graphics/video_modes.h"
 #include "interaction/keyboard_mouse.h"

@@ -1,6 +1,6 @@
 #include "graphics/maps.h"
 
-#include "core/container.h"
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/player.h"
 #include "values/expression.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "core/container.h"
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/player.h"
 #include "core/tracked_memory.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/player.h"
-#include "core/results.h"
+#include "interaction/results.h"
 #include "script/tokenizer.h"
 #include "values/expression.h"
 #include "values/values.h"

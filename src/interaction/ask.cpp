@@ -6,7 +6,7 @@
 
 #include "core/fatal.h"
 #include "core/player.h"
-#include "core/results.h"
+#include "interaction/results.h"
 #include "graphics/colours.h"
 #include "graphics/fonts.h"
 #include "interaction/keyboard_mouse.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/char_classes.h"
+#include "script/char_classes.h"
 #include "core/fatal.h"
 #include "core/player.h"
 #include "core/tracked_memory.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/char_classes.h"
+#include "script/char_classes.h"
 #include "core/fatal.h"
 #include "interaction/keyboard_mouse.h"
 #include "values/builtins.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/char_classes.h"
+#include "script/char_classes.h"
 #include "core/tracked_memory.h"
 #include "script/tokenizer.h"
 #include "values/expression.h"

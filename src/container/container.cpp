@@ -1,8 +1,8 @@
-#include "core/container.h"
+#include "container/container.h"
 
 #include <cstring>
 
-#include "core/chunk.h"
+#include "format/chunk.h"
 #include "core/fatal.h"
 #include "core/player.h"
 #include "core/tracked_memory.h"

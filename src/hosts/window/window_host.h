@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_out.h"
+#include "hosts/window/audio_out.h"
 #include "platform/console_input.h"
 #include "platform/host.h"
 #include "platform/host_screen.h"
 #include "platform/host_view.h"
 #include "platform/mouse.h"
 #include "platform/renderer.h"
-#include "platform/window_blit.h"
-#include "platform/window_keys.h"
+#include "hosts/window/window_blit.h"
+#include "hosts/window/window_keys.h"
 
 namespace zev {
 

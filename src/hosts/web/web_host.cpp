@@ -1,4 +1,4 @@
-#include "platform/web_host.h"
+#include "hosts/web/web_host.h"
 
 #include <emscripten/emscripten.h>
 
@@ -7,8 +7,8 @@
 
 #include "platform/host_view.h"
 #include "platform/machine.h"
-#include "platform/web_glue.h"
-#include "platform/web_keys.h"
+#include "hosts/web/web_glue.h"
+#include "hosts/web/web_keys.h"
 
 namespace zev {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/host_module.h"
+#include "hosts/window/host_module.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

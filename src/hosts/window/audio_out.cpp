@@ -1,4 +1,4 @@
-#include "platform/audio_out.h"
+#include "hosts/window/audio_out.h"
 
 #include "platform/clock.h"
 

@@ -1,4 +1,4 @@
-#include "platform/window_host.h"
+#include "hosts/window/window_host.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>

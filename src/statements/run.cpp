@@ -1,8 +1,8 @@
-#include "script/run.h"
+#include "statements/run.h"
 
 #include <cstring>
 
-#include "core/char_classes.h"
+#include "script/char_classes.h"
 #include "core/fatal.h"
 #include "core/player.h"
 #include "core/tracked_memory.h"
@@ -17,7 +17,7 @@
 #include "interaction/print.h"
 #include "script/label_scan.h"
 #include "script/tokenizer.h"
-#include "values/data.h"
+#include "statements/data.h"
 #include "values/expression.h"
 #include "values/values.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/score_header.h"
+#include "format/score_header.h"
 
 namespace zev {
 

@@ -1,4 +1,4 @@
-#include "core/score_header.h"
+#include "format/score_header.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The entry points of the window module: the WindowHost behind the table the program loads.
-#include "platform/window_module.h"
+#include "hosts/window/window_module.h"
 
-#include "platform/window_host.h"
+#include "hosts/window/window_host.h"
 
 namespace zev {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/results.h"
+#include "interaction/results.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

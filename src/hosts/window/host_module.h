@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/window_module.h"
+#include "hosts/window/window_module.h"
 
 namespace zev {
 

@@ -1,4 +1,4 @@
-#include "platform/window_chooser.h"
+#include "hosts/window/window_chooser.h"
 
 #include <SDL.h>
 #include <stdlib.h>

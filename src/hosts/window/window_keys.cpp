@@ -1,4 +1,4 @@
-#include "platform/window_keys.h"
+#include "hosts/window/window_keys.h"
 
 #include <utility>
 

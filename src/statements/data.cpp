@@ -1,9 +1,9 @@
-#include "values/data.h"
+#include "statements/data.h"
 
 #include <algorithm>
 
 #include "core/player.h"
-#include "script/run.h"
+#include "statements/run.h"
 #include "script/tokenizer.h"
 #include "values/values.h"
 

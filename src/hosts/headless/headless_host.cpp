@@ -1,5 +1,5 @@
 // The headless host: its sleep on the real clock.
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 
 #include <cerrno>
 #include <ctime>

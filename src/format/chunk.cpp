@@ -1,4 +1,4 @@
-#include "core/chunk.h"
+#include "format/chunk.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/window_blit.h"
+#include "hosts/window/window_blit.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Where the player finds font.lib and star.lib, and what it says when it finds neither.
-#include "core/side_file_search.h"
+#include "container/side_file_search.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/window_chooser.h"
+#include "hosts/window/window_chooser.h"
 
 namespace zev {
 
