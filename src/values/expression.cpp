@@ -531,10 +531,10 @@ bool runSteps(const Player& p, const CompiledExpression& c, int32_t& result) {
 // Runs a compiled expression and leaves the tokenizer as reading it would; false, with
 // nothing changed, when the evaluator must read it instead.
 [[gnu::always_inline]] inline bool runCompiled(Player& p, const CompiledExpression& c,
-                                               int32_t& result) {
+                                               int32_t& result, uint32_t tokensBefore = 0) {
     Tokenizer& t = p.tok;
     if (t.expressionDepth + c.depth > kMaxExpressionNesting) return false;
-    if (!runShape(p, c, result) || !keyboardQuietFor(p, c.tokens)) return false;
+    if (!runShape(p, c, result) || !keyboardQuietFor(p, tokensBefore + c.tokens)) return false;
     CachedToken& end = t.cacheTable[c.terminator];
     applyToken(t, end);
     t.current = &end;
@@ -566,6 +566,15 @@ Value evaluateExpression(Player& p) {
         if (compiled >= 0 && runCompiled(p, t.expressions[compiled], n)) return Value::ofNumber(n);
     }
     return readExpression(p, at);
+}
+
+bool evaluateCompiledBehind(Player& p, char lead, int32_t& result) {
+    Tokenizer& t = p.tok;
+    if (!t.cacheTable) return false;
+    const CachedToken& first = t.cacheTable[t.readPosition];
+    if (!first.decoded || !first.token.tokenText || first.token.tokenText[0] != lead) return false;
+    const int32_t compiled = t.cacheTable[first.end].expression;
+    return compiled >= 0 && runCompiled(p, t.expressions[compiled], result, 1);
 }
 
 int32_t evaluateNumber(Player& p) {

@@ -29,5 +29,9 @@ Value evaluateExpression(Player& p);
 // Same, but a result of another kind is message 16.
 int32_t evaluateNumber(Player& p);
 char* evaluateString(Player& p);
+// The token at the read position, when its text starts with lead, and the expression behind
+// it, when that has been compiled and gives a number: read as nextToken and then
+// evaluateExpression would. False, with nothing read, otherwise.
+bool evaluateCompiledBehind(Player& p, char lead, int32_t& result);
 
 }  // namespace zev

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "script/char_classes.h"
 #include "core/tracked_memory.h"
+#include "script/char_classes.h"
 #include "script/tokenizer.h"
 #include "values/expression.h"
 
@@ -91,6 +91,20 @@ CreatedVariable findOrCreateVariable(Player& p, const char* name) {
     return createRow(p, normaliseName(name));
 }
 
+CreatedVariable findOrCreateTokenVariable(Player& p) {
+    CachedToken* token = p.tok.current;
+    if (token && token->variableRow >= 0) {
+        releaseValue(p, p.variables.rows[token->variableRow].value);
+        return {token->variableRow, token->nameIsString};
+    }
+    const CreatedVariable created = findOrCreateVariable(p, p.tok.tokenText);
+    if (token) {
+        token->variableRow = static_cast<int16_t>(created.row);
+        token->nameIsString = created.isString;
+    }
+    return created;
+}
+
 void storeVariable(Player& p, int row, Value value) {
     if (value.isString() && isLiteralText(p, value.text))
         value.text = duplicateString(p, value.text);
@@ -103,6 +117,13 @@ int assignToName(Player& p) {
     NormalisedName name{};
     if (!known) name = normaliseName(p.tok.tokenText);
     const bool isString = known ? nameToken->nameIsString : name.isString;
+    int32_t number;
+    if (known && !isString && evaluateCompiledBehind(p, '=', number)) {
+        Value& stored = p.variables.rows[nameToken->variableRow].value;
+        releaseValue(p, stored);
+        stored = Value::ofNumber(number);
+        return nameToken->variableRow;
+    }
     nextToken(p);
     if (p.tok.tokenText[0] != '=') scriptError(p, kEqualsExpected);
     Value value = evaluateExpression(p);
