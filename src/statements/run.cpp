@@ -2,22 +2,16 @@
 
 #include <cstring>
 
-#include "script/char_classes.h"
 #include "core/fatal.h"
 #include "core/player.h"
 #include "core/tracked_memory.h"
-#include "graphics/blink.h"
-#include "graphics/colours.h"
-#include "graphics/fonts.h"
-#include "graphics/maps.h"
-#include "graphics/pictures.h"
-#include "interaction/answer_test.h"
-#include "interaction/ask.h"
-#include "interaction/input_set_delay.h"
-#include "interaction/print.h"
+#include "platform/char_classes.h"
 #include "script/label_scan.h"
 #include "script/tokenizer.h"
+#include "statements/answers.h"
 #include "statements/data.h"
+#include "statements/display.h"
+#include "statements/print_input_delay.h"
 #include "values/expression.h"
 #include "values/values.h"
 

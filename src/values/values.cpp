@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/tracked_memory.h"
-#include "script/char_classes.h"
+#include "platform/char_classes.h"
 #include "script/tokenizer.h"
 #include "values/expression.h"
 

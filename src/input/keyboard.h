@@ -1,5 +1,5 @@
-// Keyboard and mouse: the BIOS keyboard behind a push-back stack, the INT 33h driver, and
-// waitInput, which merges both into one stream of input characters for answering.
+// The keyboard: the BIOS keyboard behind a push-back stack, looked at before every script
+// token; the clock as answers and delays read it, and the beep.
 #pragma once
 
 #include <cstdint>
@@ -25,14 +25,7 @@ inline int32_t clockTicks(const Player& p) {
 }
 void beep(Player& p, uint32_t hz, uint32_t ms);
 
-// Polls once; 0 when nothing happened.
-uint8_t waitInput(Player& p);
-
-void mouseReset(Player& p);
-void mouseShow(Player& p);
-void mouseHide(Player& p);
-int mouseSetCell(Player& p, int cell);
-int mouseCell(Player& p);
-int mousePressCell(Player& p);  // -2 right press, -1 none, else the cell of the left press
+// Waits tenths of a second; 1 when the time passed, 2 when Space, Esc or Enter ended it.
+int waitDelay(Player& p, int16_t tenths);
 
 }  // namespace zev

@@ -1,15 +1,19 @@
-#include "interaction/print.h"
+// The statements of the console: print (to the console, or laid out at an object of the
+// grid), input (a word into a variable) and delay.
+#include "statements/print_input_delay.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
-#include "script/char_classes.h"
-#include "core/fatal.h"
 #include "core/player.h"
 #include "core/tracked_memory.h"
-#include "graphics/fonts.h"
-#include "graphics/screen.h"
+#include "input/keyboard.h"
+#include "interaction/text_layout.h"
 #include "script/tokenizer.h"
+#include "statements/operands.h"
+#include "statements/print_input_delay.h"
 #include "values/expression.h"
 #include "values/values.h"
 
@@ -20,11 +24,6 @@ namespace {
 constexpr uint32_t kTextLimit = 256;
 constexpr uint32_t kTextBufferSize = kTextLimit + 3;
 constexpr uint32_t kNumberAppendLimit = 246;
-
-// Control codes of a laid-out text.
-constexpr uint8_t kSavedFontCode = 1;
-constexpr uint8_t kFont3Code = 2;
-constexpr uint8_t kFont4Code = 3;
 
 // Where the '@' form builds its text; the plain form writes straight to the console.
 struct PrintTarget {
@@ -74,34 +73,43 @@ char printItems(Player& p, PrintTarget& out) {
     }
 }
 
-struct Layout {
-    uint16_t lineStart;
-    uint16_t cell;
-    uint16_t lineStep;
-};
+constexpr size_t kInputWordLength = 79;
 
-void newLine(Layout& at) {
-    at.lineStart += at.lineStep;
-    at.cell = at.lineStart;
+// The prompt, when the statement has one; leaves the variable's name as the current token.
+void writePrompt(Player& p) {
+    nextToken(p);
+    if (p.tok.tokenKind != TokenKind::String) return;
+    putBackToken(p);
+    Value prompt = evaluateExpression(p);
+    if (!prompt.isString()) scriptError(p, kSyntaxError);
+    p.pc.console.print("%s", prompt.text);
+    releaseValue(p, prompt);
+    if (tokenIsDelimiter(p, ',')) scriptError(p, kSyntaxError);
+    nextToken(p);
 }
 
-void registerField(Player& p, uint16_t cell) {
-    AnswerState& a = p.answer;
-    a.fieldCells[a.fieldCount] = static_cast<int16_t>(cell);
-    a.fields[a.fieldCount].bindFont(p, p.font.currentFont);
-    if (++a.fieldCount > kMaxFields) a.fieldCount = kMaxFields;
+// One word from the console into an 80-byte buffer of the statement.
+char* readInputWord(Player& p) {
+    char* word = static_cast<char*>(trackedAlloc(p, kInputWordLength + 1));
+    std::string typed;
+    if (!p.pc.consoleInput.readWord(typed, kInputWordLength)) typed.clear();
+    std::memcpy(word, typed.data(), typed.size());
+    word[typed.size()] = 0;
+    return word;
 }
 
-// One visible character; next is the character behind it in the text.
-void layOutGlyph(Player& p, Layout& at, uint8_t ch, uint8_t next) {
-    if (80 - at.cell % 80 < p.font.cellWidth) newLine(at);
-    if (p.debugMode)
-        p.pc.console.put(ch);
-    else
-        drawGlyph(p, ch, at.cell);
-    if (ch == '_') registerField(p, at.cell);
-    at.cell += p.font.cellWidth;
-    if (at.cell % 80 == 0 && next != '\n') newLine(at);
+void storeInputWord(Player& p, const FoundVariable& before, int row, bool numberVariable,
+                    const char* word) {
+    if (!numberVariable) {
+        storeVariable(p, row, Value::ofText(duplicateString(p, word)));
+        return;
+    }
+    // A word that does not begin with a number keeps the old value; a new variable holds 0.
+    long typed = 0;
+    int32_t n = before.row >= 0 ? before.value.number : 0;
+    if (std::sscanf(word, "%ld", &typed) == 1)
+        n = static_cast<int32_t>(static_cast<uint32_t>(typed));
+    storeVariable(p, row, Value::ofNumber(n));
 }
 
 }  // namespace
@@ -110,7 +118,7 @@ void execPrint(Player& p) {
     PrintTarget out;
     char* position = nullptr;
     nextToken(p);
-    if (p.tok.tokenKind == TokenKind::Keyword && p.tok.tokenCode == kAt) {
+    if (isKeyword(p, kAt)) {
         out.text = static_cast<char*>(trackedAlloc(p, kTextBufferSize));
         out.text[0] = 0;
         position = evaluateString(p);
@@ -128,45 +136,21 @@ void execPrint(Player& p) {
     releaseString(p, position);
 }
 
-void layoutText(Player& p, const char* text, uint8_t objectLetter) {
-    const uint16_t anchor = static_cast<uint16_t>(findObjectCell(p, objectLetter));
-    const uint16_t savedFont = p.font.currentFont;
-    Layout at{anchor, anchor, static_cast<uint16_t>(80 * p.font.cellHeight)};
-    p.answer.fieldCount = 0;
-    for (const uint8_t* s = reinterpret_cast<const uint8_t*>(text); *s != 0; ++s) {
-        switch (*s) {
-            case '\r':
-                at.cell = at.lineStart;
-                break;
-            case '\n':
-                newLine(at);
-                break;
-            case kSavedFontCode:
-                selectFont(p, savedFont);
-                break;
-            case kFont3Code:
-                selectFont(p, 3);
-                break;
-            case kFont4Code:
-                selectFont(p, 4);
-                break;
-            default:
-                layOutGlyph(p, at, *s, s[1]);
-                break;
-        }
-    }
-    p.answer.fieldCells[p.answer.fieldCount] = -1;
-    selectFont(p, savedFont);
+void execInput(Player& p) {
+    writePrompt(p);
+    p.pc.console.write("? ");
+    const char* name = p.tok.tokenText;
+    const FoundVariable before = findVariable(p, name);
+    const CreatedVariable variable = findOrCreateVariable(p, name);
+    // An existing variable keeps its kind; a new one takes the kind of its name.
+    const bool numberVariable = before.row >= 0 ? before.value.isNumber() : !variable.isString;
+    char* word = readInputWord(p);
+    storeInputWord(p, before, variable.row, numberVariable, word);
+    trackedFree(p, word);
 }
 
-int findObjectCell(Player& p, uint8_t letter) {
-    if (isLetter(letter)) {
-        const int position = findInGrid(p, letter, p.cellCount);
-        if (position != 0) return position - 1;
-    }
-    char message[] = "Object '.' not found in map ";
-    message[8] = static_cast<char>(letter);
-    fatalError(p, message, 9);
+void execDelay(Player& p) {
+    waitDelay(p, static_cast<int16_t>(evaluateNumber(p)));
 }
 
 }  // namespace zev
