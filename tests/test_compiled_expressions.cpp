@@ -1,11 +1,19 @@
-// Numeric expressions are kept in a compiled form once they have been read: a second run of
-// the same text must give what a first reading gives, errors and their positions included,
+// Numeric expressions, and the statements made of them, are kept in a compiled form once
+// they have been read: a second run of the same text must give what a first reading gives,
+// errors and their positions included; the keyboard is still looked at before every token;
 // and the compiled forms must not outlive the script they were read from.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "core/play_bytes.h"
+#include "core/player.h"
 #include "e2e_case.h"
+#include "fixtures.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "test_files.h"
 
 namespace zev::test {
 namespace {
@@ -89,6 +97,36 @@ TEST(CompiledExpressions, AreForgottenWithTheScriptTheyCameFrom) {
         runContainer(scripts({{"a", "for i = 1 to 2: x = i + 1: next: print x: chain \"b\"\n"},
                               {"b", "for i = 1 to 2: x = i * 5: next: print x\n"}}));
     EXPECT_EQ(run.out, "3\r\n10\r\n" + kDone);
+}
+
+// A host without a screen whose third look for input finds Esc typed.
+class EscOnTheThirdPump final : public Host {
+  public:
+    void pump(Machine& m) override {
+        if (++pumps_ == 3) m.keyboard.push(0x011B);
+    }
+    void sleepMicros(uint64_t) override {}
+    void present(Machine&) override {}
+    bool interactive() const override { return false; }
+
+  private:
+    int pumps_ = 0;
+};
+
+TEST(CompiledStatements, StillLookAtTheKeyboardInATightLoop) {
+    TempDir dir;
+    writeBytes(dir.path / "font.lib", testFontLibrary());
+    writeBytes(dir.path / "star.lib", testStarLibrary());
+    std::FILE* console = std::tmpfile();
+    EscOnTheThirdPump host;
+    Machine machine(MachineConfig{}, host, console);
+    Player p(machine);
+    p.dataDir = dir.path.string();
+    p.statementsLeft = 100'000'000;  // a bound should the keyboard never be asked
+    const Bytes loop = oneScript("x = 0\ntop: x = x + 1: if x < 0 then x = 0\ngoto top\n");
+    EXPECT_EQ(playContainerBytes(p, loop), 0);
+    EXPECT_GT(p.statementsLeft, 0u);
+    std::fclose(console);
 }
 
 }  // namespace

@@ -119,9 +119,9 @@ struct CompiledExpression {
     uint32_t firstStep = 0;
     uint32_t stepCount = 0;
     uint32_t tokens = 0;      // tokens read, each after a look at the keyboard
-    int32_t depth = 0;        // the deepest nesting reached
-    uint32_t terminator = 0;  // where the token that ends it is read (its cache index)
-    uint32_t lastStart = 0;   // the start of the token before that one
+    int32_t depthBefore = 0;  // the deepest the nesting may be for it to stay within the limit
+    CachedToken* terminator = nullptr;  // the cached token that ends it
+    uint32_t lastStart = 0;             // the start of the token before that one
 };
 
 struct Tokenizer : TokenState {

@@ -157,8 +157,10 @@ bool passFalseBranch(Player& p) {
     CachedToken* then = t.current;
     if (then && then->branchSkip >= 0) {
         const BranchSkip& skip = p.run.branchSkips[then->branchSkip];
-        for (uint32_t k = 0; k < skip.tokens; ++k) {
-            if (keyPending(p)) takeKeyBeforeToken(p);
+        if (!keyboardQuietFor(p, skip.tokens)) {
+            for (uint32_t k = 0; k < skip.tokens; ++k) {
+                if (keyPending(p)) takeKeyBeforeToken(p);
+            }
         }
         CachedToken& last = t.cacheTable[skip.lastEntry];
         applyToken(t, last);
@@ -183,13 +185,10 @@ bool passFalseBranch(Player& p) {
     return t.tokenKind == TokenKind::Keyword && t.tokenCode == kElse;
 }
 
-void execIf(Player& p) {
-    p.run.elseAllowed = false;
-    const Value condition = evaluateExpression(p);
-    if (!condition.isNumber()) scriptError(p, kSyntaxError);
-    nextToken(p);
+// The rest of an if, once its condition and the token behind it have been read.
+void finishIf(Player& p, int32_t condition) {
     if (p.tok.tokenCode != kThen) scriptError(p, kSyntaxError);
-    const bool holds = condition.number != 0;
+    const bool holds = condition != 0;
     if (!holds && !passFalseBranch(p)) return;
     const TokenKind kind = nextToken(p);
     if (kind == TokenKind::Number || kind == TokenKind::Name) {
@@ -204,6 +203,18 @@ void execIf(Player& p) {
     if (holds) p.run.elseAllowed = true;
 }
 
+void execIf(Player& p) {
+    p.run.elseAllowed = false;
+    int32_t condition;
+    if (!evaluateCompiledThrough(p, p.tok.readPosition, 0, condition)) {
+        const Value v = evaluateExpression(p);
+        if (!v.isNumber()) scriptError(p, kSyntaxError);
+        condition = v.number;
+        nextToken(p);
+    }
+    finishIf(p, condition);
+}
+
 void execElse(Player& p) {
     if (!p.run.elseAllowed) scriptError(p, kElseWithoutIf);
     skipLine(p);
@@ -216,6 +227,40 @@ void execChain(Player& p) {
     std::strncpy(slot, name, kAnswerSlotSize - 1);  // a longer name can name no block
     slot[kAnswerSlotSize - 1] = 0;
     releaseString(p, name);
+}
+
+// The statements whose reading is known from before, run without reading their tokens one
+// by one: a line end, a goto to a label found before, an assignment of a compiled number,
+// an if of a compiled number.
+// False, with nothing read, for any other statement or when the keyboard wants a look.
+bool runKnownStatement(Player& p) {
+    Tokenizer& t = p.tok;
+    CachedToken& first = t.cacheTable[t.readPosition];
+    if (!first.decoded) return false;
+    const TokenState& token = first.token;
+    if (token.tokenKind == TokenKind::Name) return assignCompiledNumber(p, first);
+    if (token.tokenKind == TokenKind::Delimiter && token.tokenCode == kEndOfLine) {
+        if (!keyboardQuietFor(p, 1)) return false;
+        applyToken(t, first);
+        t.current = &first;
+        return true;
+    }
+    if (token.tokenKind != TokenKind::Keyword) return false;
+    if (token.tokenCode == kIf) {
+        int32_t condition;
+        if (!evaluateCompiledThrough(p, first.end, 1, condition)) return false;
+        p.run.elseAllowed = false;
+        finishIf(p, condition);
+        return true;
+    }
+    if (token.tokenCode != kGoto) return false;
+    CachedToken& target = t.cacheTable[first.end];
+    if (!target.decoded || target.label < 0 || !keyboardQuietFor(p, 2)) return false;
+    applyToken(t, target);
+    t.previousTokenStart = first.start;
+    t.current = &target;
+    t.readPosition = static_cast<uint32_t>(target.label);
+    return true;
 }
 
 void execStatement(Player& p) {
@@ -318,6 +363,7 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
     run.branchSkips.clear();
     do {
         if (--p.statementsLeft == 0) terminateByUser(p);
+        if (runKnownStatement(p)) continue;
         if (nextToken(p) == TokenKind::Name) {
             assignToName(p);
         } else {

@@ -334,7 +334,7 @@ constexpr uint32_t kMaxSteps = 64;
 // the steps of what it reads; ok turns false at anything the steps cannot express.
 class StepWriter {
   public:
-    StepWriter(const Tokenizer& t, uint32_t at, std::vector<ExpressionStep>& steps)
+    StepWriter(Tokenizer& t, uint32_t at, std::vector<ExpressionStep>& steps)
         : t_(t), position_(at), steps_(steps) {}
 
     bool write(CompiledExpression& out) {
@@ -344,15 +344,15 @@ class StepWriter {
         if (!ok_) return false;
         out.stepCount = static_cast<uint32_t>(steps_.size()) - out.firstStep;
         out.tokens = tokens_;
-        out.depth = deepest_;
-        out.terminator = static_cast<uint32_t>(current_ - t_.cacheTable);
+        out.depthBefore = kMaxExpressionNesting - deepest_;
+        out.terminator = current_;
         out.lastStart = previousStart_;
         return true;
     }
 
   private:
     void next() {
-        const CachedToken& e = t_.cacheTable[position_];
+        CachedToken& e = t_.cacheTable[position_];
         if (!e.decoded) ok_ = false;
         if (!ok_) return;
         ++tokens_;
@@ -426,11 +426,11 @@ class StepWriter {
         --depth_;
     }
 
-    const Tokenizer& t_;
+    Tokenizer& t_;
     uint32_t position_;
     std::vector<ExpressionStep>& steps_;
     const size_t first_ = steps_.size();
-    const CachedToken* current_ = nullptr;
+    CachedToken* current_ = nullptr;
     uint32_t tokenStart_ = 0;
     uint32_t previousStart_ = 0;
     uint32_t tokens_ = 0;
@@ -531,11 +531,11 @@ bool runSteps(const Player& p, const CompiledExpression& c, int32_t& result) {
 // Runs a compiled expression and leaves the tokenizer as reading it would; false, with
 // nothing changed, when the evaluator must read it instead.
 [[gnu::always_inline]] inline bool runCompiled(Player& p, const CompiledExpression& c,
-                                               int32_t& result, uint32_t tokensBefore = 0) {
+                                               int32_t& result, uint32_t extraTokens = 0) {
     Tokenizer& t = p.tok;
-    if (t.expressionDepth + c.depth > kMaxExpressionNesting) return false;
-    if (!runShape(p, c, result) || !keyboardQuietFor(p, tokensBefore + c.tokens)) return false;
-    CachedToken& end = t.cacheTable[c.terminator];
+    if (t.expressionDepth > c.depthBefore) return false;
+    if (!runShape(p, c, result) || !keyboardQuietFor(p, c.tokens + extraTokens)) return false;
+    CachedToken& end = *c.terminator;
     applyToken(t, end);
     t.current = &end;
     t.readPosition = end.start;
@@ -568,13 +568,19 @@ Value evaluateExpression(Player& p) {
     return readExpression(p, at);
 }
 
-bool evaluateCompiledBehind(Player& p, char lead, int32_t& result) {
+bool evaluateCompiledAt(Player& p, uint32_t position, uint32_t tokensBefore, int32_t& result) {
     Tokenizer& t = p.tok;
-    if (!t.cacheTable) return false;
-    const CachedToken& first = t.cacheTable[t.readPosition];
-    if (!first.decoded || !first.token.tokenText || first.token.tokenText[0] != lead) return false;
-    const int32_t compiled = t.cacheTable[first.end].expression;
-    return compiled >= 0 && runCompiled(p, t.expressions[compiled], result, 1);
+    const int32_t compiled = t.cacheTable ? t.cacheTable[position].expression : -1;
+    return compiled >= 0 && runCompiled(p, t.expressions[compiled], result, tokensBefore);
+}
+
+bool evaluateCompiledThrough(Player& p, uint32_t position, uint32_t tokensBefore, int32_t& result) {
+    Tokenizer& t = p.tok;
+    if (!evaluateCompiledAt(p, position, tokensBefore + 1, result)) return false;
+    t.previousTokenStart = t.tokenStart;  // the ending token read again
+    t.tokenStart = t.current->start;
+    t.readPosition = t.current->end;
+    return true;
 }
 
 int32_t evaluateNumber(Player& p) {

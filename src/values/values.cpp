@@ -111,19 +111,37 @@ void storeVariable(Player& p, int row, Value value) {
     p.variables.rows[row].value = value;
 }
 
+namespace {
+
+// The equals sign and the compiled expression behind it at position, when they give a
+// number, read and stored in the row as an assignment would, after tokensBefore tokens.
+bool storeCompiledNumber(Player& p, int row, uint32_t position, uint32_t tokensBefore) {
+    const CachedToken& equals = p.tok.cacheTable[position];
+    if (!equals.decoded || !equals.token.tokenText || equals.token.tokenText[0] != '=')
+        return false;
+    int32_t number;
+    if (!evaluateCompiledAt(p, equals.end, tokensBefore + 1, number)) return false;
+    Value& stored = p.variables.rows[row].value;
+    releaseValue(p, stored);
+    stored = Value::ofNumber(number);
+    return true;
+}
+
+}  // namespace
+
+bool assignCompiledNumber(Player& p, const CachedToken& name) {
+    return name.token.tokenKind == TokenKind::Name && name.variableRow >= 0 && !name.nameIsString &&
+           storeCompiledNumber(p, name.variableRow, name.end, 1);
+}
+
 int assignToName(Player& p) {
     CachedToken* nameToken = p.tok.current;
     const bool known = nameToken && nameToken->variableRow >= 0;
     NormalisedName name{};
     if (!known) name = normaliseName(p.tok.tokenText);
     const bool isString = known ? nameToken->nameIsString : name.isString;
-    int32_t number;
-    if (known && !isString && evaluateCompiledBehind(p, '=', number)) {
-        Value& stored = p.variables.rows[nameToken->variableRow].value;
-        releaseValue(p, stored);
-        stored = Value::ofNumber(number);
+    if (known && !isString && storeCompiledNumber(p, nameToken->variableRow, p.tok.readPosition, 0))
         return nameToken->variableRow;
-    }
     nextToken(p);
     if (p.tok.tokenText[0] != '=') scriptError(p, kEqualsExpected);
     Value value = evaluateExpression(p);
