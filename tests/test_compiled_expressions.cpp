@@ -4,13 +4,13 @@
 // and the compiled forms must not outlive the script they were read from.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "core/play_bytes.h"
 #include "core/player.h"
 #include "e2e_case.h"
 #include "fixtures.h"
+#include "machine_rig.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "test_files.h"
@@ -99,11 +99,11 @@ TEST(CompiledExpressions, AreForgottenWithTheScriptTheyCameFrom) {
     EXPECT_EQ(run.out, "3\r\n10\r\n" + kDone);
 }
 
-// A host without a screen whose third look for input finds Esc typed.
-class EscOnTheThirdPump final : public Host {
+// A host without a screen whose looks for input find Esc typed from the third on.
+class EscFromTheThirdPump final : public Host {
   public:
     void pump(Machine& m) override {
-        if (++pumps_ == 3) m.keyboard.push(0x011B);
+        if (++pumps_ >= 3) m.keyboard.push(0x011B);
     }
     void sleepMicros(uint64_t) override {}
     void present(Machine&) override {}
@@ -117,16 +117,15 @@ TEST(CompiledStatements, StillLookAtTheKeyboardInATightLoop) {
     TempDir dir;
     writeBytes(dir.path / "font.lib", testFontLibrary());
     writeBytes(dir.path / "star.lib", testStarLibrary());
-    std::FILE* console = std::tmpfile();
-    EscOnTheThirdPump host;
-    Machine machine(MachineConfig{}, host, console);
+    ConsoleFile console;  // outlives the machine, which flushes into it as it goes
+    EscFromTheThirdPump host;
+    Machine machine(MachineConfig{}, host, console.f);
     Player p(machine);
     p.dataDir = dir.path.string();
     p.statementsLeft = 100'000'000;  // a bound should the keyboard never be asked
     const Bytes loop = oneScript("x = 0\ntop: x = x + 1: if x < 0 then x = 0\ngoto top\n");
     EXPECT_EQ(playContainerBytes(p, loop), 0);
     EXPECT_GT(p.statementsLeft, 0u);
-    std::fclose(console);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "values/values.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "core/tracked_memory.h"
@@ -168,7 +167,18 @@ int execAssignment(Player& p) {
 }
 
 int formatNumber(int32_t n, char* out) {
-    return std::snprintf(out, 12, "%ld", long{n});
+    char reversed[10];
+    uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    int length = 0;
+    if (n < 0) out[length++] = '-';
+    while (count) out[length++] = reversed[--count];
+    out[length] = 0;
+    return length;
 }
 
 }  // namespace zev
