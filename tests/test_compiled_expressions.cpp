@@ -99,6 +99,17 @@ TEST(CompiledExpressions, AreForgottenWithTheScriptTheyCameFrom) {
     EXPECT_EQ(run.out, "3\r\n10\r\n" + kDone);
 }
 
+TEST(CompiledStatements, SeventyFiveGosubsNestAndTheSeventySixthDoesNot) {
+    const std::string body = "s: n = n + 1: if n < LIMIT then gosub s\nreturn\n";
+    const auto nest = [&](const char* limit) {
+        std::string text = body;
+        text.replace(text.find("LIMIT"), 5, limit);
+        return runContainer(oneScript("n = 0: gosub s: print n: end\n" + text));
+    };
+    EXPECT_EQ(nest("75").out, "75\r\n" + kDone);
+    EXPECT_TRUE(isScriptError(nest("76").out, "Уровень вложенности GOSUB слишком велик"));
+}
+
 // A host without a screen whose looks for input find Esc typed from the third on.
 class EscFromTheThirdPump final : public Host {
   public:

@@ -222,8 +222,8 @@ void execChain(Player& p) {
 }
 
 // The statements whose reading is known from before, run without reading their tokens one
-// by one: a line end, a goto to a label found before, an assignment of a compiled number,
-// an if of a compiled number.
+// by one: a line end, a goto or gosub to a label found before, a return to a gosub, an
+// assignment of a compiled number, an if of a compiled number.
 // False, with nothing read, for any other statement or when the keyboard wants a look.
 bool runKnownStatement(Player& p) {
     Tokenizer& t = p.tok;
@@ -245,12 +245,30 @@ bool runKnownStatement(Player& p) {
         finishIf(p, condition);
         return true;
     }
-    if (token.tokenCode != kGoto) return false;
+    RunState& run = p.run;
+    if (token.tokenCode == kReturn) {
+        if (run.frameCount == 0 || run.frames[run.frameCount - 1].type != kGosub) return false;
+        if (!keyboardQuietFor(p, 1)) return false;
+        applyToken(t, first);
+        t.current = &first;
+        t.readPosition = run.frames[--run.frameCount].position;
+        return true;
+    }
+    const bool call = token.tokenCode == kGosub;
+    if (!call && token.tokenCode != kGoto) return false;
     CachedToken& target = t.cacheTable[first.end];
-    if (!target.decoded || target.label < 0 || !keyboardQuietFor(p, 2)) return false;
+    if (!target.decoded || target.label < 0) return false;
+    if (call && run.frameCount == kControlFrames) return false;
+    if (!keyboardQuietFor(p, 2)) return false;
     applyToken(t, target);
     t.previousTokenStart = first.start;
     t.current = &target;
+    if (call) {
+        ControlFrame frame;
+        frame.type = kGosub;
+        frame.position = target.end;
+        run.frames[run.frameCount++] = frame;
+    }
     t.readPosition = static_cast<uint32_t>(target.label);
     return true;
 }
