@@ -120,6 +120,20 @@ bool sameLoopVariable(const char* written, const char* stored) {
     return true;
 }
 
+// Counts the loop of a frame taken off the stack on, and goes back into its body, with the
+// frame put back, while it goes on; its variable holds a number.
+void countLoop(Player& p, const ControlFrame frame) {
+    Value& counter = p.variables.rows[frame.variable].value;
+    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(counter.number) +
+                                           static_cast<uint32_t>(frame.step));
+    counter.number = v;
+    const bool goesOn = frame.step > 0 ? v <= frame.limit : v >= frame.limit;
+    if (goesOn) {
+        p.run.frames[p.run.frameCount++] = frame;
+        p.tok.readPosition = frame.position;
+    }
+}
+
 void execNext(Player& p) {
     if (p.run.frameCount == 0) scriptError(p, kNextWithoutFor);
     const ControlFrame frame = p.run.frames[--p.run.frameCount];
@@ -131,14 +145,7 @@ void execNext(Player& p) {
         putBackToken(p);
     }
     if (!var.value.isNumber()) scriptError(p, kTypeMismatch);
-    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(var.value.number) +
-                                           static_cast<uint32_t>(frame.step));
-    var.value.number = v;
-    const bool goesOn = frame.step > 0 ? v <= frame.limit : v >= frame.limit;
-    if (goesOn) {
-        p.run.frames[p.run.frameCount++] = frame;
-        p.tok.readPosition = frame.position;
-    }
+    countLoop(p, frame);
 }
 
 // Passes over the false branch of an if; true when it ends at an else. The tokens passed are
@@ -222,8 +229,8 @@ void execChain(Player& p) {
 }
 
 // The statements whose reading is known from before, run without reading their tokens one
-// by one: a line end, a goto or gosub to a label found before, a return to a gosub, an
-// assignment of a compiled number, an if of a compiled number.
+// by one: a line end, a goto or gosub to a label found before, a return to a gosub, a next
+// without a name, an assignment of a compiled number, an if of a compiled number.
 // False, with nothing read, for any other statement or when the keyboard wants a look.
 bool runKnownStatement(Player& p) {
     Tokenizer& t = p.tok;
@@ -255,21 +262,34 @@ bool runKnownStatement(Player& p) {
         return true;
     }
     const bool call = token.tokenCode == kGosub;
-    if (!call && token.tokenCode != kGoto) return false;
-    CachedToken& target = t.cacheTable[first.end];
-    if (!target.decoded || target.label < 0) return false;
-    if (call && run.frameCount == kControlFrames) return false;
-    if (!keyboardQuietFor(p, 2)) return false;
-    applyToken(t, target);
-    t.previousTokenStart = first.start;
-    t.current = &target;
-    if (call) {
-        ControlFrame frame;
-        frame.type = kGosub;
-        frame.position = target.end;
-        run.frames[run.frameCount++] = frame;
+    if (call || token.tokenCode == kGoto) {
+        CachedToken& target = t.cacheTable[first.end];
+        if (!target.decoded || target.label < 0) return false;
+        if (call && run.frameCount == kControlFrames) return false;
+        if (!keyboardQuietFor(p, 2)) return false;
+        applyToken(t, target);
+        t.previousTokenStart = first.start;
+        t.current = &target;
+        if (call) {
+            ControlFrame frame;
+            frame.type = kGosub;
+            frame.position = target.end;
+            run.frames[run.frameCount++] = frame;
+        }
+        t.readPosition = static_cast<uint32_t>(target.label);
+        return true;
     }
-    t.readPosition = static_cast<uint32_t>(target.label);
+    if (token.tokenCode != kNext || run.frameCount == 0) return false;
+    const ControlFrame& frame = run.frames[run.frameCount - 1];
+    CachedToken& after = t.cacheTable[first.end];
+    if (frame.type != kFor || !after.decoded || after.token.tokenKind == TokenKind::Name ||
+        !p.variables.rows[frame.variable].value.isNumber() || !keyboardQuietFor(p, 2))
+        return false;
+    applyToken(t, after);  // read behind next and put back
+    t.current = &after;
+    t.previousTokenStart = t.tokenStart = first.start;
+    t.readPosition = after.start;
+    countLoop(p, run.frames[--run.frameCount]);
     return true;
 }
 
