@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "platform/console.h"
 #include "hosts/headless/headless_host.h"
+#include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/renderer.h"
 #include "platform/text_font.h"
