@@ -91,5 +91,30 @@ TEST(PlatformMemory, ReusedBlocksAreZeroedAndSizesSurviveChurn) {
     EXPECT_EQ(memory.liveBytes(), 0u);
 }
 
+// Blocks whose size the caller keeps: the limit and the live count work as for the others,
+// a released small block comes back zeroed, both kinds live side by side, and what is left
+// live, small or large, is freed by the destructor (ASan would report a leak).
+TEST(PlatformMemory, SizedBlocksKeepTheLimitAndComeBackZeroed) {
+    Memory memory(1000);
+    auto* small = static_cast<unsigned char*>(memory.allocateSized(40));
+    void* large = memory.allocateSized(500);
+    void* plain = memory.allocate(30);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(memory.liveBytes(), 570u);
+    EXPECT_EQ(memory.allocateSized(431), nullptr);  // would pass the limit
+    std::memset(small, 0xCD, 40);
+    memory.releaseSized(small, 40);
+    memory.releaseSized(large, 500);
+    memory.releaseSized(nullptr, 8);
+    EXPECT_EQ(memory.liveBytes(), 30u);
+    auto* again = static_cast<unsigned char*>(memory.allocateSized(33));
+    ASSERT_NE(again, nullptr);
+    for (int i = 0; i < 33; ++i) ASSERT_EQ(again[i], 0);
+    EXPECT_NE(memory.allocateSized(900), nullptr);
+    EXPECT_EQ(memory.allocationCount(), 6u);
+}
+
 }  // namespace
 }  // namespace zev

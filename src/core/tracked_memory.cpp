@@ -8,12 +8,12 @@
 namespace zev {
 
 void* trackedAlloc(Player& p, uint32_t size) {
-    void* address = size ? p.pc.memory.allocate(size) : nullptr;
+    void* address = size ? p.pc.memory.allocateSized(size) : nullptr;
     AllocationTable& table = p.allocations;
     if (table.count < kAllocationSlots) {
         table.entries[table.count++] = {address, size};
     } else if (address) {  // a full table has no room to record it: as good as no memory
-        p.pc.memory.release(address);
+        p.pc.memory.releaseSized(address, size);
         address = nullptr;
     }
     if (!address) fatalError(p, "Not enough memory", 2);
@@ -27,12 +27,13 @@ void trackedFree(Player& p, void* address) {
     AllocationTable& table = p.allocations;
     for (int i = table.count - 1; i >= 0; --i) {
         if (table.entries[i].address == address) {
+            const uint32_t size = table.entries[i].size;
             if (i + 1 < table.count) {
                 std::memmove(&table.entries[i], &table.entries[i + 1],
                              (table.count - i - 1) * sizeof(Allocation));
             }
             --table.count;
-            p.pc.memory.release(address);
+            p.pc.memory.releaseSized(address, size);
             return;
         }
     }

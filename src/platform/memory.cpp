@@ -8,12 +8,6 @@ namespace {
 
 constexpr uint32_t kPageBytes = 4096;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;  // the sanitizer sees every block on its own
-#else
-constexpr bool kPooled = true;
-#endif
-
 size_t hashOf(const void* p, size_t mask) {
     const auto v = reinterpret_cast<uintptr_t>(p);
     return static_cast<size_t>((v >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
@@ -23,21 +17,33 @@ size_t hashOf(const void* p, size_t mask) {
 
 Memory::~Memory() {
     for (const Slot& s : slots_) {
-        if (s.address && (!kPooled || s.size > kClassBytes * kSmallClasses)) std::free(s.address);
+        if (s.address && recorded(s.size)) std::free(s.address);
     }
     for (void* page : pages_) std::free(page);
 }
 
-void* Memory::allocate(uint32_t size) {
+// Counts the allocation and tells whether it may be made.
+bool Memory::admit(uint32_t size) {
     ++count_;
     if (failAt_ != 0 && count_ == failAt_) {
         failAt_ = 0;
-        return nullptr;
+        return false;
     }
-    if (live_ + size > limit_) return nullptr;
-    void* p = take(size);
+    return live_ + size <= limit_;
+}
+
+void* Memory::allocate(uint32_t size) {
+    void* p = admit(size) ? take(size) : nullptr;
     if (!p) return nullptr;
     insert(p, size);
+    live_ += size;
+    return p;
+}
+
+void* Memory::allocateSized(uint32_t size) {
+    void* p = admit(size) ? take(size) : nullptr;
+    if (!p) return nullptr;
+    if (recorded(size)) insert(p, size);  // the destructor frees what the host heap gave
     live_ += size;
     return p;
 }
@@ -51,9 +57,20 @@ void Memory::release(void* p) {
     giveBack(p, size);
 }
 
+void Memory::releaseSized(void* p, uint32_t size) {
+    if (!p) return;
+    if (recorded(size)) {
+        Slot* slot = find(p);
+        if (!slot) return;
+        erase(slot);
+    }
+    live_ -= size;
+    giveBack(p, size);
+}
+
 // Zeroed, so that a run never depends on what the host's heap held before.
 void* Memory::take(uint32_t size) {
-    if (!kPooled || size > kClassBytes * kSmallClasses) return std::calloc(size ? size : 1, 1);
+    if (recorded(size)) return std::calloc(size ? size : 1, 1);
     const int cls = size ? static_cast<int>((size - 1) / kClassBytes) : 0;
     std::vector<void*>& list = freeLists_[cls];
     if (list.empty()) {
@@ -71,7 +88,7 @@ void* Memory::take(uint32_t size) {
 }
 
 void Memory::giveBack(void* p, uint32_t size) {
-    if (!kPooled || size > kClassBytes * kSmallClasses) return std::free(p);
+    if (recorded(size)) return std::free(p);
     freeLists_[size ? (size - 1) / kClassBytes : 0].push_back(p);
 }
 

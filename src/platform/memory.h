@@ -2,7 +2,9 @@
 // memory, so a program sees "not enough memory" exactly where a DOS machine of that size would.
 // Small blocks come from free lists of their size class, so that a script's string
 // temporaries cost no trip to the host's heap; every live block is found again in constant
-// time through an open-addressed table of addresses.
+// time through an open-addressed table of addresses. A caller that keeps each block's size
+// itself allocates with allocateSized and gives the size back on release: its small blocks
+// stay out of the address table.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,9 @@ class Memory {
     // The bytes start zeroed.
     void* allocate(uint32_t size);
     void release(void* p);  // null and addresses it did not hand out are ignored
+    // As allocate and release, for a block released only by releaseSized with its size.
+    void* allocateSized(uint32_t size);
+    void releaseSized(void* p, uint32_t size);
 
     uint64_t freeBytes() const { return limit_ - live_; }
     uint64_t liveBytes() const { return live_; }
@@ -36,7 +41,16 @@ class Memory {
     };
     static constexpr uint32_t kClassBytes = 16;  // small blocks round up to a multiple
     static constexpr int kSmallClasses = 4;      // ... of at most 64 bytes
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kPooled = false;  // the sanitizer sees every block on its own
+#else
+    static constexpr bool kPooled = true;
+#endif
 
+    static bool recorded(uint32_t size) {
+        return !kPooled || size > kClassBytes * kSmallClasses;
+    }
+    bool admit(uint32_t size);
     void* take(uint32_t size);
     void giveBack(void* p, uint32_t size);
     Slot* find(void* p);
