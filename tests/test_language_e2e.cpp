@@ -246,6 +246,42 @@ TEST(Language, SeventyFiveLoopsNestAndTheSeventySixthDoesNot) {
         isScriptError(runContainer(deep).out, "Уровень вложенности цикла FOR слишком велик"));
 }
 
+// A read repeats what an earlier read from the same data and into the same kind of
+// variable did. Each script reads once more after a first read that either ran or was
+// passed over (the same bytes either way): what follows the second read, a value printed
+// or an error and its offset, must not tell the two apart.
+TEST(Language, ARepeatedReadLeavesWhatTheFirstLeft) {
+    struct Read {
+        const char* data;  // the lines from label 10 on
+        const char* read;  // the variables
+    };
+    const Read reads[] = {
+        {"data ab", "a$"},
+        {"data ab , cd", "a$"},
+        {"data \"q\", 2", "a$"},
+        {"data \"q\"", "a"},
+        {"data 7", "a"},
+        {"data 7, 8", "a"},
+        {"data 1\ndata xy", "a, b$"},
+        {"data 1,\ndata 2", "a, b"},
+        {"data 5", "a$"},
+    };
+    const char* tails[] = {": print a", " x", ", 5", ": read a$", ": read z"};
+    for (const Read& r : reads) {
+        for (const char* tail : tails) {
+            std::string outs[2];
+            for (int first = 0; first < 2; ++first) {
+                const std::string source = std::string("10 ") + r.data + "\nif " +
+                                           std::to_string(first) + " then read " + r.read +
+                                           "\nreset 10: read " + r.read + tail + "\n";
+                const PlayerRun run = runContainer(oneScript(source));
+                outs[first] = std::to_string(run.status) + " " + run.out;
+            }
+            EXPECT_EQ(outs[1], outs[0]) << r.data << " / " << r.read << tail;
+        }
+    }
+}
+
 TEST(Language, AHundredLabelsFitAndTheNextDoesNot) {
     std::string labels;
     for (int i = 0; i < 100; ++i) labels += "l" + std::to_string(i) + ": x = 1\n";

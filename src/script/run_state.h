@@ -34,6 +34,26 @@ struct BranchSkip {
     uint32_t lastEntry = 0;  // the last token's index in the token cache
 };
 
+struct CachedToken;
+
+// What reading one data item did, kept by the data cursor it started from and the kind of
+// variable it went into, so that reading it again is one step.
+struct DataRead {
+    enum class Item : uint8_t { Literal, Raw, Number } item = Item::Number;
+    int32_t number = 0;
+    const char* literal = nullptr;  // in the block
+    uint32_t rawStart = 0;          // Raw: the item's text in the block
+    uint32_t rawLength = 0;
+    uint32_t tokens = 0;  // tokens read, each after a look at the keyboard
+    uint32_t cursorAfter = 0;
+    CachedToken* last = nullptr;  // the token read last
+    // The tokenizer's positions afterwards; either may be the token start it had before.
+    uint32_t tokenStart = 0;
+    uint32_t previousTokenStart = 0;
+    bool tokenStartIsEntry = false;
+    bool previousIsEntry = false;
+};
+
 struct RunState {
     uint32_t programStart = 0;
     std::array<Label, kLabelSlots> labels{};
@@ -44,6 +64,8 @@ struct RunState {
     uint32_t dataCursor = 0;
     bool dataPositioned = false;
     std::vector<BranchSkip> branchSkips;
+    std::vector<DataRead> dataReads;
+    std::vector<int32_t> dataReadAt;  // two per data cursor (number, text target); -1: unread
 };
 
 }  // namespace zev

@@ -27,10 +27,20 @@ class DataReader {
     uint32_t saved_;
 };
 
-void findNextData(Player& p) {
+// Every token a data routine reads is counted, so that a read done again can look at the
+// keyboard as often at once.
+TokenKind countedToken(Player& p, uint32_t& tokens) {
+    ++tokens;
+    return nextToken(p);
+}
+
+// Moves the data cursor behind the next data keyword; the tokens it read.
+uint32_t findNextData(Player& p) {
+    uint32_t tokens = 0;
     {
         DataReader reader(p);
         do {
+            ++tokens;
             passOverToken(p);
         } while (p.tok.tokenCode != kEndOfProgram &&
                  !(p.tok.tokenKind == TokenKind::Keyword && p.tok.tokenCode == kData));
@@ -38,6 +48,7 @@ void findNextData(Player& p) {
     }
     if (p.tok.tokenCode == kEndOfProgram) scriptError(p, kOutOfData);
     p.run.dataPositioned = true;
+    return tokens;
 }
 
 bool isLineEnd(const Player& p) {
@@ -45,45 +56,108 @@ bool isLineEnd(const Player& p) {
            (p.tok.tokenCode == kEndOfLine || p.tok.tokenCode == kEndOfProgram);
 }
 
-// The raw text of an unquoted item: up to the next ',', line end, comment or the end.
-Value rawItem(Player& p) {
-    Tokenizer& t = p.tok;
-    const uint32_t start = t.readPosition;
-    uint32_t end = start;
+// The end of an unquoted item: the next ',', line end, comment or the end.
+uint32_t rawItemEnd(const Tokenizer& t) {
+    uint32_t end = t.readPosition;
     while (t.block[end] != 0 && t.block[end] != ',' && t.block[end] != '\r' && t.block[end] != '\'')
         ++end;
-    t.readPosition = end;
-    const uint32_t length = std::min(end - start, kMaxRawItem);
-    return Value::ofText(duplicateBytes(p, reinterpret_cast<char*>(t.block + start), length));
+    return end;
 }
 
-Value readDataItem(Player& p, bool isStringTarget) {
+Value rawItem(Player& p, uint32_t start, uint32_t length) {
+    return Value::ofText(duplicateBytes(p, reinterpret_cast<char*>(p.tok.block + start), length));
+}
+
+// Reads the item at the data cursor token by token and notes in read what it did.
+Value readDataItemTokens(Player& p, bool isStringTarget, DataRead& read) {
+    const uint32_t entryStart = p.tok.tokenStart;
+    bool crossedLine = false;
     Value item;
     bool atEnd;
     {
         DataReader reader(p);
         for (;;) {
-            nextToken(p);
+            countedToken(p, read.tokens);
             if (p.tok.tokenCode == kEndOfProgram) scriptError(p, kOutOfData);
             if (p.tok.tokenCode != kEndOfLine) break;
-            findNextData(p);
+            read.tokens += findNextData(p);
             p.tok.readPosition = p.run.dataCursor;
+            crossedLine = true;
         }
         putBackToken(p);
-        if (nextToken(p) == TokenKind::String) {
+        if (countedToken(p, read.tokens) == TokenKind::String) {
+            read.item = DataRead::Item::Literal;
+            read.literal = p.tok.currentLiteral;
             item = Value::ofText(const_cast<char*>(p.tok.currentLiteral));
         } else if (isStringTarget) {
             putBackToken(p);
-            item = rawItem(p);
+            const uint32_t end = rawItemEnd(p.tok);
+            read.item = DataRead::Item::Raw;
+            read.rawStart = p.tok.readPosition;
+            read.rawLength = std::min(end - read.rawStart, kMaxRawItem);
+            p.tok.readPosition = end;
+            item = rawItem(p, read.rawStart, read.rawLength);
         } else {
-            item = Value::ofNumber(p.tok.tokenKind == TokenKind::Number ? p.tok.tokenNumber : 0);
+            read.item = DataRead::Item::Number;
+            read.number = p.tok.tokenKind == TokenKind::Number ? p.tok.tokenNumber : 0;
+            item = Value::ofNumber(read.number);
         }
-        nextToken(p);
+        countedToken(p, read.tokens);
         atEnd = p.tok.tokenCode == kEndOfProgram;
         if (isLineEnd(p)) putBackToken(p);
         reader.finish();
     }
     if (!atEnd && !isLineEnd(p) && !tokenIsDelimiter(p, ',')) scriptError(p, kSyntaxError);
+    read.cursorAfter = p.run.dataCursor;
+    read.last = p.tok.current;
+    read.tokenStart = p.tok.tokenStart;
+    read.previousTokenStart = p.tok.previousTokenStart;
+    // Without a line crossed, the token before the item is the one the caller had read.
+    read.tokenStartIsEntry = !crossedLine && read.tokenStart == entryStart;
+    read.previousIsEntry = !crossedLine && read.previousTokenStart == entryStart;
+    return item;
+}
+
+// Does again what read noted: the same item, keyboard looks and tokenizer state.
+Value repeatDataRead(Player& p, const DataRead& read) {
+    Tokenizer& t = p.tok;
+    const uint32_t entryStart = t.tokenStart;
+    const uint32_t readPosition = t.readPosition;
+    Value item;
+    switch (read.item) {
+        case DataRead::Item::Literal:
+            item = Value::ofText(const_cast<char*>(read.literal));
+            break;
+        case DataRead::Item::Raw:
+            item = rawItem(p, read.rawStart, read.rawLength);
+            break;
+        case DataRead::Item::Number:
+            item = Value::ofNumber(read.number);
+            break;
+    }
+    applyToken(t, *read.last);
+    t.current = read.last;
+    t.readPosition = readPosition;
+    t.tokenStart = read.tokenStartIsEntry ? entryStart : read.tokenStart;
+    t.previousTokenStart = read.previousIsEntry ? entryStart : read.previousTokenStart;
+    p.run.dataCursor = read.cursorAfter;
+    return item;
+}
+
+// An item read before from the same cursor into the same kind of variable is read again
+// in one step, unless a key or the host may be due during its tokens.
+Value readDataItem(Player& p, bool isStringTarget) {
+    RunState& run = p.run;
+    if (run.dataReadAt.empty()) run.dataReadAt.assign(2 * (p.tok.blockSize + 1), -1);
+    int32_t& slot = run.dataReadAt[2 * run.dataCursor + isStringTarget];
+    if (slot >= 0 && keyboardQuietFor(p, run.dataReads[slot].tokens))
+        return repeatDataRead(p, run.dataReads[slot]);
+    DataRead read;
+    Value item = readDataItemTokens(p, isStringTarget, read);
+    if (slot < 0) {
+        slot = static_cast<int32_t>(run.dataReads.size());
+        run.dataReads.push_back(read);
+    }
     return item;
 }
 

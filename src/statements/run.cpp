@@ -391,6 +391,8 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
     run.frameCount = 0;
     enableTokenCache(p);
     run.branchSkips.clear();
+    run.dataReads.clear();
+    run.dataReadAt.clear();
     do {
         if (--p.statementsLeft == 0) terminateByUser(p);
         if (runKnownStatement(p)) continue;
