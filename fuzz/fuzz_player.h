@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "authoring/container_writer.h"
 #include "core/container.h"
@@ -147,11 +149,13 @@ inline Bytes blocksOf(const authoring::ContainerWriter& w) {
 }
 
 // Runs `then` on a player that has loaded the container whole and its map "m" into a fresh
-// grid, until the player ends or `then` returns.
+// grid, until the player ends or `then` returns; the side files are read from dataDir.
 template <typename F>
-void onLoadedMap(std::span<const uint8_t> container, F&& then) {
+void onLoadedMap(std::span<const uint8_t> container, F&& then,
+                 const std::string& dataDir = sideFileDir()) {
     FuzzRig rig;
     Player& p = rig.p;
+    p.dataDir = dataDir;
     if (!p.container.file.openBytes(container.data(), container.size())) return;
     untilExit([&] {
         p.charGrid = static_cast<uint8_t*>(trackedAlloc(p, kGridBytes));
@@ -162,13 +166,19 @@ void onLoadedMap(std::span<const uint8_t> container, F&& then) {
     });
 }
 
-// A whole run of the container, fed by the replay.
-inline int playTaskSet(std::span<const uint8_t> container, const char* replay, bool debug,
-                       uint64_t memory) {
-    FuzzRig rig(memory);
+// A replay's text parsed; a malformed one is a fault of the target.
+inline ReplayScript parsedReplay(std::string_view text) {
     ReplayScript script;
     std::string error;
-    if (parseReplay(replay, "fuzz", script, error)) rig.machine.attachReplay(std::move(script));
+    if (!parseReplay(text, "fuzz", script, error)) std::abort();
+    return script;
+}
+
+// A whole run of the container, fed by the replay.
+inline int playTaskSet(std::span<const uint8_t> container, const ReplayScript& replay, bool debug,
+                       uint64_t memory) {
+    FuzzRig rig(memory);
+    rig.machine.attachReplay(replay);
     rig.p.debugMode = debug;
     return playContainerBytes(rig.p, container);
 }
