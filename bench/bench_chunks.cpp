@@ -9,7 +9,7 @@
 
 #include "authoring/chunk_encoder.h"
 #include "bench_data.h"
-#include "core/chunk.h"
+#include "format/chunk.h"
 
 namespace {
 

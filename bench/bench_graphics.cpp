@@ -11,12 +11,12 @@
 
 #include "authoring/container_writer.h"
 #include "authoring/synthetic.h"
-#include "core/container.h"
+#include "container/container.h"
 #include "core/player.h"
 #include "graphics/blink.h"
 #include "graphics/pictures.h"
 #include "graphics/video_modes.h"
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Rendering the display to RGB, one frame per iteration, for each kind of screen.
 #include <benchmark/benchmark.h>
 
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
 #include "platform/renderer.h"
 

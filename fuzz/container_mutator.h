@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/container.h"
+#include "container/container.h"
 #include "core/player.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);

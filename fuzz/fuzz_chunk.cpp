@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/chunk.h"
-#include "core/container.h"
+#include "format/chunk.h"
+#include "container/container.h"
 #include "fuzz_player.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "container_mutator.h"
-#include "core/chunk.h"
-#include "core/container.h"
+#include "format/chunk.h"
+#include "container/container.h"
 #include "fuzz_player.h"
 
 namespace {

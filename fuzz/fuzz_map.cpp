@@ -6,7 +6,7 @@
 #include "authoring/container_writer.h"
 #include "fuzz_player.h"
 #include "graphics/pictures.h"
-#include "interaction/print.h"
+#include "graphics/screen.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "authoring/container_writer.h"
-#include "core/container.h"
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/play_bytes.h"
 #include "core/player.h"

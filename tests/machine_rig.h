@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/player.h"
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
 #include "test_files.h"
 

@@ -10,7 +10,7 @@
 
 #include "authoring/chunk_encoder.h"
 #include "authoring/synthetic.h"
-#include "core/chunk.h"
+#include "format/chunk.h"
 
 namespace zev {
 namespace {

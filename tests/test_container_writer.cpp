@@ -11,7 +11,7 @@
 
 #include "authoring/container_writer.h"
 #include "authoring/synthetic.h"
-#include "core/chunk.h"
+#include "format/chunk.h"
 
 namespace zev::authoring {
 namespace {

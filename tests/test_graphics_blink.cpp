@@ -14,7 +14,7 @@
 #include "graphics/blink.h"
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "script/run.h"
+#include "statements/run.h"
 
 #include "machine_rig.h"
 

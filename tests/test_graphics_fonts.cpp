@@ -9,7 +9,7 @@
 
 #include "core/fatal.h"
 #include "core/player.h"
-#include "core/side_file_search.h"
+#include "container/side_file_search.h"
 #include "graphics/fonts.h"
 #include "platform/host.h"
 #include "platform/machine.h"

@@ -12,7 +12,7 @@
 #include "authoring/chunk_encoder.h"
 #include "authoring/container_writer.h"
 #include "authoring/synthetic.h"
-#include "core/container.h"
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/player.h"
 #include "graphics/pictures.h"

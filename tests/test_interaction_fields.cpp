@@ -8,10 +8,11 @@
 #include "core/fatal.h"
 #include "core/player.h"
 #include "graphics/fonts.h"
+#include "graphics/screen.h"
+#include "input/keyboard.h"
 #include "interaction/answer_field.h"
 #include "interaction/ask.h"
-#include "interaction/keyboard_mouse.h"
-#include "interaction/print.h"
+#include "interaction/text_layout.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 

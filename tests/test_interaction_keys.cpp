@@ -6,9 +6,10 @@
 
 #include "core/fatal.h"
 #include "core/player.h"
-#include "interaction/input_set_delay.h"
-#include "interaction/keyboard_mouse.h"
-#include "platform/headless_host.h"
+#include "graphics/pointer.h"
+#include "hosts/headless/headless_host.h"
+#include "input/keyboard.h"
+#include "interaction/answer_keys.h"
 #include "platform/machine.h"
 
 #include "machine_rig.h"

@@ -9,7 +9,7 @@
 
 #include "authoring/container_writer.h"
 #include "authoring/taskset_unpack.h"
-#include "core/score_header.h"
+#include "format/score_header.h"
 #include "player_rig.h"
 #include "test_files.h"
 #include "tool_rig.h"

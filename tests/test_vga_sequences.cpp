@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
 
 namespace zev {

@@ -1,7 +1,7 @@
 // A web page's keydown events into BIOS key words.
 #include <gtest/gtest.h>
 
-#include "platform/web_keys.h"
+#include "hosts/web/web_keys.h"
 
 namespace zev {
 namespace {

@@ -2,7 +2,7 @@
 // change of the frame touches.
 #include <gtest/gtest.h>
 
-#include "platform/window_blit.h"
+#include "hosts/window/window_blit.h"
 
 namespace zev {
 namespace {

@@ -1,7 +1,7 @@
 // SDL's keys into BIOS key words and the shift flags.
 #include <gtest/gtest.h>
 
-#include "platform/window_keys.h"
+#include "hosts/window/window_keys.h"
 
 namespace zev {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "authoring/container_writer.h"
 #include "authoring/picture_builder.h"
-#include "platform/window_blit.h"
+#include "hosts/window/window_blit.h"
 #include "player_rig.h"
 #include "png_pixels.h"
 #include "test_files.h"

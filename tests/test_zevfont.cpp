@@ -17,7 +17,7 @@
 #include "core/player.h"
 #include "graphics/fonts.h"
 #include "platform/cp866.h"
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
 #include "test_files.h"
 

@@ -16,7 +16,7 @@
 
 #include "core/player.h"
 #include "graphics/stars.h"
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
 #include "test_files.h"
 

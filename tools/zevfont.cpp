@@ -11,9 +11,9 @@
 
 #include "authoring/psf.h"
 #include "authoring/side_file_writers.h"
-#include "core/player.h"
 #include "font_manifest.h"
 #include "graphics/fonts.h"
+#include "graphics/graphics_state.h"
 #include "tool_support.h"
 
 namespace zev::tools {

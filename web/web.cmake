@@ -1,12 +1,12 @@
 # The browser player, included by the top-level CMakeLists.txt under emcmake: zevp.js and
 # zevp.wasm, with the page's files copied beside them into site/.
-list(FILTER ZEV_SOURCES EXCLUDE REGEX ".*/(authoring/[^/]*|platform/(window|audio)_[^/]*|platform/png)\\.cpp$")
+list(FILTER ZEV_SOURCES EXCLUDE REGEX ".*/(authoring/[^/]*|hosts/window/(window|audio)_[^/]*|platform/(audio_wave|png))\\.cpp$")
 add_executable(zevp ${ZEV_SOURCES})
 target_include_directories(zevp PRIVATE src)
 target_compile_definitions(zevp PRIVATE ZEVP_VERSION="${PROJECT_VERSION}")
 # fatalError leaves the player by a C++ exception.
 target_compile_options(zevp PRIVATE -fexceptions)
-set(ZEVP_GLUE ${CMAKE_SOURCE_DIR}/src/platform/web_glue.js)
+set(ZEVP_GLUE ${CMAKE_SOURCE_DIR}/src/hosts/web/web_glue.js)
 target_link_options(zevp PRIVATE
   -fexceptions
   # Every wait of the player sleeps in the page's event loop, and a busy player yields to it.

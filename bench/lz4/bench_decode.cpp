@@ -19,7 +19,7 @@
 
 #include "authoring/chunk_encoder.h"
 #include "authoring/container_writer.h"
-#include "core/chunk.h"
+#include "format/chunk.h"
 #include "ratio_blocks.h"
 
 namespace {

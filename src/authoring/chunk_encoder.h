@@ -27,7 +27,7 @@
 #include <span>
 #include <vector>
 
-#include "core/chunk.h"
+#include "format/chunk.h"
 
 namespace zev::authoring {
 

@@ -23,7 +23,7 @@
 
 #include "authoring/picture_builder.h"
 #include "authoring/task_checks.h"
-#include "core/score_header.h"
+#include "format/score_header.h"
 
 namespace zev::authoring {
 

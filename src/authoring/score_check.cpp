@@ -1,6 +1,6 @@
 #include "authoring/score_check.h"
 
-#include "core/char_classes.h"
+#include "platform/char_classes.h"
 #include "platform/cp866.h"
 #include "script/tokenizer.h"
 #include "values/values.h"

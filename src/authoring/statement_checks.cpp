@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/char_classes.h"
+#include "platform/char_classes.h"
 #include "platform/cp866.h"
 #include "script/tokenizer.h"
 #include "values/builtins.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "authoring/script_checks.h"
-#include "core/player.h"
+#include "script/token_state.h"
 
 namespace zev::authoring {
 

@@ -9,7 +9,7 @@
 #include "authoring/script_checks.h"
 #include "authoring/script_compiler.h"
 #include "authoring/statement_checks.h"
-#include "core/char_classes.h"
+#include "platform/char_classes.h"
 #include "platform/cp866.h"
 #include "values/values.h"
 

@@ -10,7 +10,7 @@
 #include "authoring/png_reader.h"
 #include "authoring/score_check.h"
 #include "authoring/script_compiler.h"
-#include "core/score_header.h"
+#include "format/score_header.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
 

@@ -11,7 +11,7 @@
 #include "authoring/picture_builder.h"
 #include "authoring/picture_image.h"
 #include "authoring/script_compiler.h"
-#include "core/score_header.h"
+#include "format/score_header.h"
 #include "platform/cp866.h"
 
 namespace zev::authoring {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/player.h"
-#include "core/results.h"
+#include "interaction/results.h"
 #include "graphics/screen.h"
 #include "platform/cp866.h"
 #include "script/script_place.h"

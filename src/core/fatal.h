@@ -2,10 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace zev {
 
 struct Player;
+
+// What the error report on stderr points at: the running script's block as it was unpacked,
+// before the label scan blanked its labels, and the chain statement that named the next task.
+struct ErrorSource {
+    std::string blockName;        // CP866
+    std::vector<uint8_t> script;  // empty before the first task
+    int64_t chainPosition = -1;   // text position of the last chain statement run; -1: none
+};
 
 // Thrown by fatalError once the message is out; the program entry turns it into the exit
 // status. Nothing catches it on the way.

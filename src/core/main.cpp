@@ -7,11 +7,11 @@
 
 #include "core/command_line.h"
 #include "core/session.h"
-#include "platform/headless_host.h"
-#include "platform/host_module.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/window/host_module.h"
 #include "platform/machine.h"
 #include "platform/replay.h"
-#include "platform/window_host.h"
+#include "hosts/window/window_host.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // D-Bus, which SDL reaches while it looks for a display, keeps a buffer to the end of the

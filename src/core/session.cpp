@@ -2,7 +2,7 @@
 
 #include "core/fatal.h"
 #include "core/player.h"
-#include "core/side_file_search.h"
+#include "container/side_file_search.h"
 #include "core/task_loop.h"
 #include "graphics/fonts.h"
 #include "platform/cp866.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/command_line.h"
-#include "core/results.h"
+#include "interaction/results.h"
 #include "platform/machine.h"
 
 namespace zev {

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "core/container.h"
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/player.h"
-#include "core/results.h"
 #include "core/tracked_memory.h"
 #include "graphics/fonts.h"
+#include "graphics/pointer.h"
 #include "graphics/stars.h"
 #include "interaction/answer_field.h"
-#include "interaction/keyboard_mouse.h"
+#include "interaction/results.h"
 #include "platform/cp866.h"
-#include "script/run.h"
+#include "statements/run.h"
 
 namespace zev {
 namespace {

@@ -2,11 +2,24 @@
 // trackedFree, which refuses an address it did not hand out.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace zev {
 
 struct Player;
+
+inline constexpr int kAllocationSlots = 1000;
+
+struct Allocation {
+    void* address;
+    uint32_t size;
+};
+
+struct AllocationTable {
+    std::array<Allocation, kAllocationSlots> entries{};
+    int count = 0;
+};
 
 void* trackedAlloc(Player& p, uint32_t size);  // never null: ERR 002 instead
 void trackedFree(Player& p, void* address);    // null is ignored; unknown: ERR 093

@@ -12,8 +12,8 @@
 #include "core/command_line.h"
 #include "core/session.h"
 #include "platform/machine.h"
-#include "platform/web_glue.h"
-#include "platform/web_host.h"
+#include "hosts/web/web_glue.h"
+#include "hosts/web/web_host.h"
 
 namespace {
 

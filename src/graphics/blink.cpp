@@ -7,13 +7,10 @@
 #include "core/player.h"
 #include "core/tracked_memory.h"
 #include "graphics/fonts.h"
+#include "graphics/pointer.h"
 #include "graphics/stars.h"
 #include "graphics/video_modes.h"
-#include "interaction/keyboard_mouse.h"
-#include "interaction/print.h"
-#include "script/tokenizer.h"
-#include "values/expression.h"
-#include "values/values.h"
+#include "input/keyboard.h"
 
 namespace zev {
 namespace {
@@ -22,18 +19,6 @@ constexpr uint8_t kMarker = 1;  // the cell of a blinking answer field
 constexpr int kSpriteRowBytes = 5;
 constexpr int kFramesPerSet = 7;
 constexpr uint32_t kCellRows = 8;
-
-bool isKeyword(const Player& p, uint8_t code) {
-    return p.tok.tokenKind == TokenKind::Keyword && p.tok.tokenCode == code;
-}
-
-// The optional ", set" behind the pattern or template.
-uint16_t readSpriteSet(Player& p) {
-    nextToken(p);
-    if (tokenIsDelimiter(p, ',')) return static_cast<uint16_t>(evaluateNumber(p));
-    putBackToken(p);
-    return 0;
-}
 
 // 1-based index of the count-th '_' of the template.
 uint32_t fieldPosition(Player& p, const char* text, int count) {
@@ -45,32 +30,6 @@ uint32_t fieldPosition(Player& p, const char* text, int count) {
         position = static_cast<size_t>(found - text) + 1;
     }
     return static_cast<uint32_t>(position);
-}
-
-// The count form: the count-th field of a template laid out from an object's cell blinks.
-// The grid keeps its characters; cells past the grid are never marked.
-void blinkField(Player& p, int count) {
-    nextToken(p);
-    if (!isKeyword(p, kAt)) scriptError(p, kSyntaxError);
-    char* object = evaluateString(p);
-    const int start = findObjectCell(p, static_cast<uint8_t>(object[0]));
-    releaseString(p, object);
-    nextToken(p);
-    if (!isKeyword(p, kUsing)) scriptError(p, kSyntaxError);
-    char* text = evaluateString(p);
-    const uint16_t set = readSpriteSet(p);
-    const int64_t cell = start + int64_t{fieldPosition(p, text, count) - 1} * p.font.cellWidth;
-    const int marked = p.font.cellWidth == 2 ? 2 : 1;
-    uint8_t kept[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        if (cell + i < kGridCells) kept[i] = p.charGrid[cell + i];
-        if (cell + i < kGridCells && i < marked) p.charGrid[cell + i] = kMarker;
-    }
-    const char pattern[] = {static_cast<char>(kMarker), 0};
-    blinkCells(p, pattern, set);
-    for (int i = 0; i < 2; ++i)
-        if (cell + i < kGridCells) p.charGrid[cell + i] = kept[i];
-    releaseString(p, text);
 }
 
 // Saves every blinking cell into the off-screen memory behind the visible screen; the saved
@@ -115,18 +74,6 @@ void playBlink(Player& p, const uint16_t* saved, int cells, int blinking, uint16
 
 }  // namespace
 
-void execBlink(Player& p) {
-    Value first = evaluateExpression(p);
-    if (first.isString()) {
-        blinkCells(p, first.text, readSpriteSet(p));
-        releaseValue(p, first);
-        return;
-    }
-    const auto count = static_cast<int16_t>(first.number);
-    if (count < 1) scriptError(p, kOutOfRange);
-    blinkField(p, count);
-}
-
 void blinkCells(Player& p, const char* pattern, uint16_t set) {
     if (p.debugMode) {
         p.pc.console.write("\r\n===Blink:");
@@ -144,6 +91,21 @@ void blinkCells(Player& p, const char* pattern, uint16_t set) {
         trackedFree(p, saved);
     }
     p.pc.speaker.toneOff();
+}
+
+// The grid keeps its characters; cells past the grid are never marked.
+void blinkAnswerField(Player& p, int start, const char* text, int count, uint16_t set) {
+    const int64_t cell = start + int64_t{fieldPosition(p, text, count) - 1} * p.font.cellWidth;
+    const int marked = p.font.cellWidth == 2 ? 2 : 1;
+    uint8_t kept[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        if (cell + i < kGridCells) kept[i] = p.charGrid[cell + i];
+        if (cell + i < kGridCells && i < marked) p.charGrid[cell + i] = kMarker;
+    }
+    const char pattern[] = {static_cast<char>(kMarker), 0};
+    blinkCells(p, pattern, set);
+    for (int i = 0; i < 2; ++i)
+        if (cell + i < kGridCells) p.charGrid[cell + i] = kept[i];
 }
 
 void saveCell(Player& p, uint16_t from, uint16_t to) {

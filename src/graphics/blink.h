@@ -1,4 +1,4 @@
-// The blink statement: star sprites played over chosen cells while the speaker plays a tune.
+// Blinking: star sprites played over chosen cells while the speaker plays a tune.
 #pragma once
 
 #include <array>
@@ -17,11 +17,13 @@ inline constexpr std::array<uint8_t, 16> BlinkFrames = {0, 1, 2, 3, 4, 5, 6, 6,
 // A cell's save: one byte per pixel row, the latches carrying all four planes.
 inline constexpr uint32_t kCellSaveBytes = 8;
 
-void execBlink(Player& p);
 // Animates every non-empty cell whose character occurs in pattern; the low three bits of
 // set choose the sprite set.
 void blinkCells(Player& p, const char* pattern, uint16_t set);
 // Copies the cell whose top row is at video offset from into the 8 bytes at to.
+// The count-th field of a template laid out from the cell start blinks: its first cell,
+// both for a font two cells wide, carries a mark for the while.
+void blinkAnswerField(Player& p, int start, const char* text, int count, uint16_t set);
 void saveCell(Player& p, uint16_t from, uint16_t to);
 // Draws the 8 sprite rows of a frame (mask and four plane bytes each) into the cell at
 // offset cell, over its saved copy at offset saved.

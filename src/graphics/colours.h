@@ -1,4 +1,4 @@
-// The colour settings of text and answers, and the color statement.
+// The colour settings of text.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,5 @@ struct Player;
 
 void setTextColour(Player& p, uint16_t v);
 void setBackgroundColour(Player& p, uint16_t v);
-void execColor(Player& p);
 
 }  // namespace zev

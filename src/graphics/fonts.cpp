@@ -4,14 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "container/side_file_search.h"
 #include "core/fatal.h"
 #include "core/player.h"
-#include "core/side_file_search.h"
 #include "core/tracked_memory.h"
+#include "graphics/pointer.h"
 #include "graphics/video_modes.h"
-#include "interaction/keyboard_mouse.h"
 #include "platform/files.h"
-#include "values/expression.h"
 
 namespace zev {
 namespace {
@@ -160,12 +159,6 @@ int drawGlyph(Player& p, uint8_t ch, int cell) {
     box.destination = static_cast<uint32_t>(cell % 80) + static_cast<uint32_t>(cell / 80) * 640;
     drawGlyphBox(p, box);
     return static_cast<int>(widthBytes);
-}
-
-void execFont(Player& p) {
-    const int32_t n = evaluateNumber(p);
-    p.pc.console.print("## FONT %d\r\n", static_cast<int16_t>(n));
-    selectFont(p, static_cast<uint16_t>(n));
 }
 
 }  // namespace zev

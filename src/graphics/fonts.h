@@ -1,4 +1,4 @@
-// font.lib, the current font and the font statement.
+// font.lib, the current font and drawing its glyphs.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,5 @@ void loadFontLibrary(Player& p);
 CellSize fontCellSize(const Player& p, uint16_t font);
 void selectFont(Player& p, uint16_t n);
 int drawGlyph(Player& p, uint8_t ch, int cell);
-void execFont(Player& p);
 
 }  // namespace zev

@@ -1,10 +1,8 @@
 #include "graphics/maps.h"
 
-#include "core/container.h"
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/player.h"
-#include "values/expression.h"
-#include "values/values.h"
 
 namespace zev {
 namespace {
@@ -13,13 +11,6 @@ namespace {
 constexpr uint32_t kMapRoom = kGridCells + 1;
 
 }  // namespace
-
-void execMap(Player& p) {
-    char* name = evaluateString(p);
-    p.pc.console.print("## MAP %s\r\n", name);
-    loadMap(p, name);
-    releaseString(p, name);
-}
 
 void loadMap(Player& p, const char* name) {
     if (p.debugMode) p.pc.console.print("\r\n===Map load:%s\r\n", name);

@@ -1,11 +1,10 @@
-// Map blocks loaded into the character grid, and the map statement.
+// Map blocks loaded into the character grid.
 #pragma once
 
 namespace zev {
 
 struct Player;
 
-void execMap(Player& p);
 void loadMap(Player& p, const char* name);
 
 }  // namespace zev

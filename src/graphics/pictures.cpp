@@ -4,15 +4,11 @@
 #include <array>
 #include <cstring>
 
-#include "core/container.h"
+#include "container/container.h"
 #include "core/fatal.h"
 #include "core/player.h"
 #include "core/tracked_memory.h"
 #include "graphics/video_modes.h"
-#include "interaction/print.h"
-#include "script/tokenizer.h"
-#include "values/expression.h"
-#include "values/values.h"
 
 namespace zev {
 namespace {
@@ -142,43 +138,7 @@ void revealRows(Player& p, const RevealMask& mask, uint16_t x, uint16_t y, uint1
     p.pictureCursor = source;
 }
 
-bool isKeyword(const Player& p, uint8_t code) {
-    return p.tok.tokenKind == TokenKind::Keyword && p.tok.tokenCode == code;
-}
-
 }  // namespace
-
-void execShow(Player& p) {
-    char* name = evaluateString(p);
-    int position = -1;
-    nextToken(p);
-    if (isKeyword(p, kOn)) {
-        char* object = evaluateString(p);
-        position = findObjectCell(p, static_cast<uint8_t>(object[0]));
-        releaseString(p, object);
-        nextToken(p);
-    }
-    char* chars = nullptr;
-    if (isKeyword(p, kAt)) {
-        chars = evaluateString(p);
-    } else {
-        putBackToken(p);
-    }
-    if (p.debugMode) {
-        if (chars != nullptr) {
-            p.pc.console.print("## SHOW %s AT %s\r\n", name, chars);
-        } else {
-            p.pc.console.print("## SHOW %s\r\n", name);
-        }
-    }
-    if (chars != nullptr) {
-        showPictureMasked(p, name, chars, position);
-        releaseString(p, chars);
-    } else {
-        showPicture(p, name, position);
-    }
-    releaseString(p, name);
-}
 
 void showPicture(Player& p, const char* name, int position) {
     PictureBuffer buffer(p);

@@ -1,4 +1,4 @@
-// Picture blocks and the show statement: a picture is unpacked chunk by chunk into a small
+// Picture blocks: a picture is unpacked chunk by chunk into a small
 // buffer and its rows are drawn as they arrive.
 #pragma once
 
@@ -11,7 +11,6 @@ struct Player;
 inline constexpr uint32_t kPictureBufferSize = 9216;
 inline constexpr uint32_t kPictureHeaderSize = 9;
 
-void execShow(Player& p);
 // position: a grid cell for the picture's top-left corner, or -1 for the header's place.
 void showPicture(Player& p, const char* name, int position);
 // Draws only inside the cells whose character occurs in chars.

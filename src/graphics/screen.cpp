@@ -5,8 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/fatal.h"
 #include "core/player.h"
-#include "interaction/keyboard_mouse.h"
+#include "graphics/pointer.h"
+#include "platform/char_classes.h"
 
 namespace zev {
 namespace {
@@ -68,6 +70,16 @@ bool herculesMarkMode(Player& p) {
     mouseHide(p);
     p.pc.video.setModeByte(kHerculesGraphicsModeByte);
     return true;
+}
+
+int findObjectCell(Player& p, uint8_t letter) {
+    if (isLetter(letter)) {
+        const int position = findInGrid(p, letter, p.cellCount);
+        if (position != 0) return position - 1;
+    }
+    char message[] = "Object '.' not found in map ";
+    message[8] = static_cast<char>(letter);
+    fatalError(p, message, 9);
 }
 
 }  // namespace zev

@@ -4,7 +4,7 @@
 
 #include "core/fatal.h"
 #include "core/player.h"
-#include "core/side_file_search.h"
+#include "container/side_file_search.h"
 #include "core/tracked_memory.h"
 #include "platform/files.h"
 

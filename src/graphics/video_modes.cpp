@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "graphics/pointer.h"
 #include "graphics/screen.h"
-#include "interaction/keyboard_mouse.h"
 
 namespace zev {
 namespace {

@@ -1,15 +1,12 @@
-// The test statements: splitting accepted answers into the answer table, matching an
-// answer against them in order or in any order, with or without case.
+// Judging answers: splitting accepted answers into the answer table, matching an answer
+// against them in order or in any order, with or without case.
 #include "interaction/answer_test.h"
 
 #include <cstring>
 #include <string>
 
 #include "core/player.h"
-#include "core/results.h"
 #include "script/tokenizer.h"
-#include "values/expression.h"
-#include "values/values.h"
 
 namespace zev {
 namespace {
@@ -24,26 +21,6 @@ char* answerSlot(Player& p, int i) {
 bool isDelimiter(const Player& p, char c) {
     const char* set = p.answer.delimiterSet != nullptr ? p.answer.delimiterSet : " ";
     return c != 0 && std::strchr(set, c) != nullptr;
-}
-
-void expectKeyword(Player& p, uint8_t code) {
-    nextToken(p);
-    if (p.tok.tokenKind != TokenKind::Keyword || p.tok.tokenCode != code)
-        scriptError(p, kSyntaxError);
-}
-
-// 0 for a match, else the 1-based position of the first wrong character.
-void storeScore(Player& p, const char* name) {
-    const CreatedVariable number = findOrCreateVariable(p, name);
-    if (number.isString) scriptError(p, kTypeMismatch);
-    storeVariable(p, number.row, Value::ofNumber(p.answer.wrongPos + 1));
-}
-
-// The matching or nearest definition; empty when the list was.
-void storeNearest(Player& p, const char* name) {
-    const CreatedVariable text = findOrCreateVariable(p, name);
-    const char* nearest = p.answer.nearIndex >= 0 ? answerSlot(p, p.answer.nearIndex) : "";
-    storeVariable(p, text.row, Value::ofText(duplicateString(p, nearest)));
 }
 
 }  // namespace
@@ -120,33 +97,8 @@ void splitDefinitions(Player& p, const char* definitions) {
     }
 }
 
-void execTest(Player& p, bool group, bool noCase) {
-    char* answer = evaluateString(p);
-    expectKeyword(p, kTo);
-    nextToken(p);
-    char* numberName = duplicateString(p, p.tok.tokenText);
-    char* stringName = nullptr;
-    nextToken(p);
-    if (tokenIsDelimiter(p, ',')) {
-        nextToken(p);
-        stringName = duplicateString(p, p.tok.tokenText);
-    } else {
-        putBackToken(p);
-    }
-    expectKeyword(p, kOn);
-    char* definitions = evaluateString(p);
-    splitDefinitions(p, definitions);
-    releaseString(p, definitions);
-    p.answer.foldCase = noCase;
-    p.answer.inOrder = !group;
-    checkAnswer(p, answer);
-    storeScore(p, numberName);
-    recordJudgement(p, answer, group, noCase);
-    releaseString(p, answer);
-    p.answer.definitionNumber = static_cast<int16_t>(p.answer.nearIndex + 1);
-    if (stringName != nullptr) storeNearest(p, stringName);
-    releaseString(p, numberName);
-    releaseString(p, stringName);
+const char* nearestDefinition(Player& p) {
+    return p.answer.nearIndex >= 0 ? answerSlot(p, p.answer.nearIndex) : "";
 }
 
 }  // namespace zev

@@ -1,4 +1,5 @@
-// The test statements: an answer against a list of accepted answers.
+// Judging an answer against a list of accepted answers, in order or in any order, with or
+// without case.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,6 @@ namespace zev {
 
 struct Player;
 
-void execTest(Player& p, bool group, bool noCase);
 bool checkAnswer(Player& p, const char* answer);
 int matchInOrder(const Player& p, const char* definition, const char* answer);
 int matchAnyOrder(const Player& p, const char* definition, const char* answer);
@@ -15,5 +15,7 @@ int matchAnyOrder(const Player& p, const char* definition, const char* answer);
 uint8_t foldCase(const Player& p, uint8_t c);
 // Splits the definitions at the delimiters into the answer table's slots.
 void splitDefinitions(Player& p, const char* definitions);
+// The accepted answer that matched or came nearest; empty when the list was.
+const char* nearestDefinition(Player& p);
 
 }  // namespace zev

@@ -6,19 +6,16 @@
 
 #include "core/fatal.h"
 #include "core/player.h"
-#include "core/results.h"
 #include "graphics/colours.h"
 #include "graphics/fonts.h"
-#include "interaction/keyboard_mouse.h"
-#include "interaction/print.h"
-#include "script/tokenizer.h"
-#include "values/expression.h"
-#include "values/values.h"
+#include "graphics/pointer.h"
+#include "input/keyboard.h"
+#include "interaction/answer_keys.h"
+#include "interaction/text_layout.h"
 
 namespace zev {
 namespace {
 
-constexpr uint16_t kDefaultTypedLength = 127;
 constexpr uint16_t kMaxAnswerLength = kAnswerBufferSize - 1;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kDelete = 9;
@@ -27,6 +24,7 @@ constexpr uint8_t kEsc = 27;
 constexpr uint8_t kSpace = ' ';
 constexpr uint8_t kTimedOut = 9;
 constexpr uint8_t kLengthReached = 10;
+constexpr int kEnterKeyCodes = kEnterKeysSize - 2;  // behind the fixed 13, before the 0
 
 bool isEnterKey(const Player& p, uint8_t k) {
     for (uint8_t key : p.answer.enterKeys) {
@@ -145,46 +143,24 @@ void trimTrailingSpaces(char* text) {
     while (n > 0 && text[n - 1] == kSpace) text[--n] = 0;
 }
 
-bool isKeyword(const Player& p, uint8_t code) {
-    return p.tok.tokenKind == TokenKind::Keyword && p.tok.tokenCode == code;
-}
+}  // namespace
 
-const char* askWithFields(Player& p) {
-    char* position = evaluateString(p);
-    nextToken(p);
-    if (!isKeyword(p, kUsing)) scriptError(p, kSyntaxError);
-    char* templ = evaluateString(p);
-    layoutText(p, templ, static_cast<uint8_t>(position[0]));
+const char* askInFields(Player& p, const char* text, uint8_t objectLetter) {
+    layoutText(p, text, objectLetter);
     editFields(p);
     trimTrailingSpaces(p.answer.answerBuffer);
-    releaseString(p, templ);
-    releaseString(p, position);
     return p.answer.answerBuffer;
 }
 
-}  // namespace
-
-void execAsk(Player& p) {
-    const uint32_t askOffset = p.tok.tokenStart;
-    const uint64_t startPit = p.pc.clock.now();
-    nextToken(p);
-    if (p.tok.tokenKind != TokenKind::Name) scriptError(p, kSyntaxError);
-    char* name = duplicateString(p, p.tok.tokenText);
-    nextToken(p);
-    const char* answer = nullptr;
-    if (p.tok.tokenKind == TokenKind::Delimiter && p.tok.tokenCode == kEndOfLine) {
-        answer = readTypedAnswer(p, kDefaultTypedLength);
-    } else if (tokenIsDelimiter(p, ',')) {
-        answer = readTypedAnswer(p, static_cast<uint16_t>(evaluateNumber(p)));
-    } else if (isKeyword(p, kAt)) {
-        answer = askWithFields(p);
-    } else {
-        scriptError(p, kSyntaxError);
+void setEnterKeys(AnswerState& answer, const char* keys) {
+    std::array<uint8_t, kEnterKeysSize>& enter = answer.enterKeys;
+    enter[0] = 13;
+    int n = 0;
+    while (n < kEnterKeyCodes && keys[n] != 0) {
+        enter[1 + n] = static_cast<uint8_t>(keys[n]);
+        ++n;
     }
-    const CreatedVariable variable = findOrCreateVariable(p, name);
-    storeVariable(p, variable.row, Value::ofText(duplicateString(p, answer)));
-    releaseString(p, name);
-    recordAnswer(p, askOffset, startPit, answer);
+    enter[1 + n] = 0;
 }
 
 const char* readTypedAnswer(Player& p, uint16_t length) {

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/char_classes.h"
 #include "core/fatal.h"
-#include "interaction/keyboard_mouse.h"
-#include "values/builtins.h"
+#include "input/keyboard.h"
+#include "platform/char_classes.h"
+#include "script/functions.h"
 
 namespace zev {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/player.h"
-#include "interaction/keyboard_mouse.h"
+#include "input/keyboard.h"
 
 namespace zev {
 

@@ -1,23 +1,12 @@
-// The built-in functions: the signature table and the handlers.
+// The built-in functions' handlers.
 #pragma once
 
 #include <cstdint>
 
 #include "core/player.h"
+#include "script/functions.h"
 
 namespace zev {
-
-inline constexpr int kFunctionCount = 25;
-
-// A function's name, the kind of its result and the kinds of its arguments; the tokenizer
-// finds the name, callBuiltin reads and checks the arguments, zevc checks the calls.
-struct BuiltinSignature {
-    const char* name;
-    ValueKind result;
-    uint8_t argumentCount;
-    ValueKind arguments[3];
-};
-extern const BuiltinSignature kBuiltins[kFunctionCount];  // by function number
 
 // One call of function f with its arguments, read at the read position; leaves the token
 // after the call current.

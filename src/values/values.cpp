@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/char_classes.h"
 #include "core/tracked_memory.h"
+#include "platform/char_classes.h"
 #include "script/tokenizer.h"
 #include "values/expression.h"
 

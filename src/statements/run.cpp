@@ -1,0 +1,338 @@
+#include "statements/run.h"
+
+#include <cstring>
+
+#include "core/fatal.h"
+#include "core/player.h"
+#include "core/tracked_memory.h"
+#include "platform/char_classes.h"
+#include "script/label_scan.h"
+#include "script/tokenizer.h"
+#include "statements/answers.h"
+#include "statements/data.h"
+#include "statements/display.h"
+#include "statements/print_input_delay.h"
+#include "values/expression.h"
+#include "values/values.h"
+
+namespace zev {
+namespace {
+
+// Label names keep their first nine characters.
+void copyLabelName(char (&out)[kLabelNameSize], const char* name) {
+    std::strncpy(out, name, kLabelNameSize - 1);
+    out[kLabelNameSize - 1] = 0;
+}
+
+bool sameLabel(const char* a, const char* b, bool foldCase) {
+    for (int i = 0; i < kLabelNameSize - 1; ++i) {
+        const uint8_t x = a[i], y = b[i];
+        if ((foldCase ? foldAscii(x) : x) != (foldCase ? foldAscii(y) : y)) return false;
+        if (x == 0) return true;
+    }
+    return true;
+}
+
+// The label that is the current token, read up to readPosition behind it.
+void recordLabel(Player& p) {
+    Tokenizer& t = p.tok;
+    for (Label& label : p.run.labels) {
+        if (label.name[0] == 0) {
+            copyLabelName(label.name, t.tokenText);
+            label.position = t.readPosition;
+            return;
+        }
+        if (sameLabel(label.name, t.tokenText, false)) scriptError(p, kDuplicateLabel);
+    }
+    scriptError(p, kLabelTableFull);
+}
+
+void scanLabels(Player& p) {
+    Tokenizer& t = p.tok;
+    for (Label& label : p.run.labels) label = Label{};
+    // Through the player's own tokenizer, which looks at the keyboard before each token.
+    const auto readToken = [&](uint32_t pos) {
+        t.readPosition = pos;
+        nextToken(p);
+        return *t.current;
+    };
+    forEachLabel(t.block, t.blockSize, t.readPosition, readToken,
+                 [&](const CachedToken&, uint32_t position) {
+                     t.readPosition = position;
+                     recordLabel(p);
+                 });
+    t.readPosition = p.run.programStart;
+}
+
+uint32_t labelOrError(Player& p) {
+    const int64_t position = labelOfToken(p);
+    if (position < 0) scriptError(p, kUndefinedLabel);
+    return static_cast<uint32_t>(position);
+}
+
+void pushFrame(Player& p, const ControlFrame& frame, int fullMessage) {
+    if (p.run.frameCount == kControlFrames) scriptError(p, fullMessage);
+    p.run.frames[p.run.frameCount++] = frame;
+}
+
+void execGoto(Player& p) {
+    nextToken(p);
+    p.tok.readPosition = labelOrError(p);
+}
+
+void execGosub(Player& p) {
+    nextToken(p);
+    const uint32_t target = labelOrError(p);
+    ControlFrame frame;
+    frame.type = kGosub;
+    frame.position = p.tok.readPosition;
+    pushFrame(p, frame, kGosubTooDeep);
+    p.tok.readPosition = target;
+}
+
+void execReturn(Player& p) {
+    if (p.run.frameCount == 0) scriptError(p, kReturnWithoutGosub);
+    const ControlFrame frame = p.run.frames[--p.run.frameCount];
+    if (frame.type != kGosub) scriptError(p, kNestedStructure);
+    p.tok.readPosition = frame.position;
+}
+
+void execFor(Player& p) {
+    nextToken(p);
+    putBackToken(p);
+    const int row = execAssignment(p);
+    if (!p.variables.rows[row].value.isNumber()) scriptError(p, kTypeMismatch);
+    nextToken(p);
+    if (p.tok.tokenCode != kTo) scriptError(p, kToExpected);
+    ControlFrame frame;
+    frame.type = kFor;
+    frame.variable = static_cast<int16_t>(row);
+    frame.limit = evaluateNumber(p);
+    nextToken(p);
+    if (p.tok.tokenCode == kStep) {
+        frame.step = evaluateNumber(p);
+    } else {
+        putBackToken(p);
+        frame.step = 1;
+    }
+    frame.position = p.tok.readPosition;
+    pushFrame(p, frame, kForTooDeep);
+}
+
+bool sameLoopVariable(const char* written, const char* stored) {
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t a = foldAscii(written[i]), b = foldAscii(stored[i]);
+        if (a != b) return false;
+        if (a == 0) return true;
+    }
+    return true;
+}
+
+void execNext(Player& p) {
+    if (p.run.frameCount == 0) scriptError(p, kNextWithoutFor);
+    const ControlFrame frame = p.run.frames[--p.run.frameCount];
+    if (frame.type != kFor) scriptError(p, kNestedStructure);
+    VariableEntry& var = p.variables.rows[frame.variable];
+    if (nextToken(p) == TokenKind::Name) {
+        if (!sameLoopVariable(p.tok.tokenText, var.name)) scriptError(p, kNextVariable);
+    } else {
+        putBackToken(p);
+    }
+    if (!var.value.isNumber()) scriptError(p, kTypeMismatch);
+    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(var.value.number) +
+                                           static_cast<uint32_t>(frame.step));
+    var.value.number = v;
+    const bool goesOn = frame.step > 0 ? v <= frame.limit : v >= frame.limit;
+    if (goesOn) {
+        p.run.frames[p.run.frameCount++] = frame;
+        p.tok.readPosition = frame.position;
+    }
+}
+
+// Passes over the false branch of an if; true when it ends at an else. The tokens passed are
+// the same every time, so the pass is recorded on the then token and afterwards replayed:
+// the keyboard is looked at once for each token, as reading them does.
+bool passFalseBranch(Player& p) {
+    Tokenizer& t = p.tok;
+    CachedToken* then = t.current;
+    if (then && then->branchSkip >= 0) {
+        const BranchSkip& skip = p.run.branchSkips[then->branchSkip];
+        for (uint32_t k = 0; k < skip.tokens; ++k) {
+            if (keyPending(p)) takeKeyBeforeToken(p);
+        }
+        CachedToken& last = t.cacheTable[skip.lastEntry];
+        applyToken(t, last);
+        t.previousTokenStart = skip.previousTokenStart;
+        t.current = &last;
+    } else {
+        uint32_t tokens = 0;
+        for (;;) {
+            passOverToken(p);
+            ++tokens;
+            if (t.tokenKind == TokenKind::Keyword && t.tokenCode == kElse) break;
+            if (t.tokenCode == kEndOfProgram) break;
+            if (t.tokenCode == kEndOfLine && !t.colonSeen) break;
+        }
+        std::vector<BranchSkip>& skips = p.run.branchSkips;
+        if (then && t.current && skips.size() < INT16_MAX) {
+            then->branchSkip = static_cast<int16_t>(skips.size());
+            skips.push_back(
+                {tokens, t.previousTokenStart, static_cast<uint32_t>(t.current - t.cacheTable)});
+        }
+    }
+    return t.tokenKind == TokenKind::Keyword && t.tokenCode == kElse;
+}
+
+void execIf(Player& p) {
+    p.run.elseAllowed = false;
+    const Value condition = evaluateExpression(p);
+    if (!condition.isNumber()) scriptError(p, kSyntaxError);
+    nextToken(p);
+    if (p.tok.tokenCode != kThen) scriptError(p, kSyntaxError);
+    const bool holds = condition.number != 0;
+    if (!holds && !passFalseBranch(p)) return;
+    const TokenKind kind = nextToken(p);
+    if (kind == TokenKind::Number || kind == TokenKind::Name) {
+        if (labelOfToken(p) >= 0) {
+            putBackToken(p);
+            execGoto(p);
+            return;
+        }
+        if (kind == TokenKind::Number) scriptError(p, kUndefinedLabel);
+    }
+    putBackToken(p);
+    if (holds) p.run.elseAllowed = true;
+}
+
+void execElse(Player& p) {
+    if (!p.run.elseAllowed) scriptError(p, kElseWithoutIf);
+    skipLine(p);
+}
+
+void execChain(Player& p) {
+    p.errorSource.chainPosition = p.tok.tokenStart;
+    char* name = evaluateString(p);
+    char* slot = reinterpret_cast<char*>(p.answerTable);
+    std::strncpy(slot, name, kAnswerSlotSize - 1);  // a longer name can name no block
+    slot[kAnswerSlotSize - 1] = 0;
+    releaseString(p, name);
+}
+
+void execStatement(Player& p) {
+    switch (p.tok.tokenCode) {
+        case kPrint:
+            return execPrint(p);
+        case kInput:
+            return execInput(p);
+        case kIf:
+            return execIf(p);
+        case kElse:
+            return execElse(p);
+        case kFor:
+            return execFor(p);
+        case kNext:
+            return execNext(p);
+        case kGoto:
+            return execGoto(p);
+        case kEndOfLine:
+        case kEndOfProgram:
+            return;
+        case kGosub:
+            return execGosub(p);
+        case kReturn:
+            return execReturn(p);
+        case kEnd:
+            p.tok.tokenCode = kEndOfProgram;
+            return;
+        case kCls:
+            return p.pc.console.clear();
+        case kData:
+            return execData(p);
+        case kRead:
+            return execRead(p);
+        case kReset:
+            return execReset(p);
+        case kTest:
+            return execTest(p, false, false);
+        case kNctest:
+            return execTest(p, false, true);
+        case kTgroup:
+            return execTest(p, true, false);
+        case kNctgroup:
+            return execTest(p, true, true);
+        case kColor:
+            return execColor(p);
+        case kFont:
+            return execFont(p);
+        case kMap:
+            return execMap(p);
+        case kAsk:
+            return execAsk(p);
+        case kShow:
+            return execShow(p);
+        case kSet:
+            return execSet(p);
+        case kBlink:
+            return execBlink(p);
+        case kChain:
+            execChain(p);
+            p.run.chainResult = 1;
+            return;
+        case kDelay:
+            return execDelay(p);
+        default:
+            scriptError(p, kSyntaxError);
+    }
+}
+
+}  // namespace
+
+int64_t findLabel(const Player& p, const char* name) {
+    for (const Label& label : p.run.labels) {
+        if (label.name[0] == 0) break;
+        if (sameLabel(label.name, name, true)) return label.position;
+    }
+    return -1;
+}
+
+int64_t labelOfToken(Player& p) {
+    CachedToken* token = p.tok.current;
+    if (!token) return findLabel(p, p.tok.tokenText);
+    if (token->label == kLabelUnresolved)
+        token->label = static_cast<int32_t>(findLabel(p, p.tok.tokenText));
+    return token->label;
+}
+
+int runScript(Player& p, uint8_t* block, uint32_t size) {
+    RunState& run = p.run;
+    run.chainResult = 0;
+    run.programStart = block[0] | (block[1] << 8);
+    p.tok.textBuffer = static_cast<char*>(trackedAlloc(p, kTokenTextSize));
+    beginTokenizer(p, block, size, run.programStart);
+    p.answer.delimiterSet = duplicateString(p, " ");
+    run.dataCursor = run.programStart;
+    run.dataPositioned = false;
+    scanLabels(p);
+    run.frameCount = 0;
+    enableTokenCache(p);
+    run.branchSkips.clear();
+    do {
+        if (--p.statementsLeft == 0) terminateByUser(p);
+        if (nextToken(p) == TokenKind::Name) {
+            assignToName(p);
+        } else {
+            execStatement(p);
+        }
+    } while (p.tok.tokenCode != kEndOfProgram);
+    trackedFree(p, p.tok.textBuffer);
+    p.tok.textBuffer = nullptr;
+    p.tok.tokenText = "";
+    releaseString(p, p.answer.delimiterSet);
+    p.answer.delimiterSet = nullptr;
+    p.tok.block = nullptr;
+    p.tok.cache.clear();
+    p.tok.cacheTable = nullptr;
+    return run.chainResult;
+}
+
+}  // namespace zev
