@@ -50,9 +50,16 @@ class FuzzHost final : public Host {
     bool interactive() const override { return false; }
 };
 
-// The console goes nowhere: only crashes and sanitizer reports matter.
+// The console goes nowhere: only crashes and sanitizer reports matter. A stream whose writes
+// are dropped in the process, since the console flushes after every print.
 inline std::FILE* nullConsole() {
-    static std::FILE* const f = std::fopen("/dev/null", "wb");
+    static std::FILE* const f = [] {
+        cookie_io_functions_t drop{};
+        drop.write = [](void*, const char*, size_t size) -> ssize_t {
+            return static_cast<ssize_t>(size);
+        };
+        return fopencookie(nullptr, "wb", drop);
+    }();
     return f;
 }
 
