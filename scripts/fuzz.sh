@@ -69,10 +69,12 @@ run_one() {
   mkdir -p "$dir/corpus/$surface" "$dir/findings/$surface"
   local options
   read -ra options <<<"$(options_of "$surface")"
-  # The first folder takes new inputs; the committed corpus is only read.
+  # The first folder takes new inputs; the committed corpus is only read. The player's own
+  # error lines on stderr go nowhere (gigabytes in a long run); libFuzzer's lines and the
+  # sanitizers' reports still reach the log.
   if "$dir/fuzz/fuzz_$surface" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-      -artifact_prefix="$dir/findings/$surface/" -print_final_stats=1 "${options[@]}" \
-      "$dir/corpus/$surface" "fuzz/corpus/$surface" >"$dir/fuzz_$surface.log" 2>&1; then
+      -close_fd_mask=2 -artifact_prefix="$dir/findings/$surface/" -print_final_stats=1 \
+      "${options[@]}" "$dir/corpus/$surface" "fuzz/corpus/$surface" >"$dir/fuzz_$surface.log" 2>&1; then
     echo "fuzz_$surface: $(grep -E '^stat::number_of_executed_units' "$dir/fuzz_$surface.log" |
       awk '{print $2}') runs, $(grep -oE 'cov: [0-9]+' "$dir/fuzz_$surface.log" | tail -1)"
   else
