@@ -1,5 +1,5 @@
 // Chunk codec benchmarks: decodeChunk throughput (output bytes per second) on picture-like,
-// text and run chunks, against the plain byte-by-byte decoder; and the
+// text and run chunks, against the plain byte-by-byte reference decoder; and the
 // encoder's speed and compression ratio.
 #include <benchmark/benchmark.h>
 
@@ -9,41 +9,13 @@
 
 #include "authoring/chunk_encoder.h"
 #include "bench_data.h"
+#include "chunk_reference.h"
 #include "format/chunk.h"
 
 namespace {
 
 using namespace zev;
 using Bytes = std::vector<uint8_t>;
-
-// The plain decoder (byte copies), for comparison.
-uint32_t plainDecode(const uint8_t* src, uint8_t* dst) {
-    const uint32_t word = src[0] | (src[1] << 8);
-    size_t in = 2;
-    if (word & 0x8000) {
-        const uint32_t n = word & 0x7FFF;
-        for (uint32_t i = 0; i < n; ++i) dst[i] = src[in + i];
-        return n;
-    }
-    uint32_t produced = 0;
-    while (produced != word) {
-        const uint8_t b = src[in];
-        uint32_t length;
-        if (b & 0x80) {
-            length = (b & 0x40) ? (b & 0x3Fu) : (((b & 0x3Fu) << 8) | src[in + 1]);
-            in += (b & 0x40) ? 1 : 2;
-            for (uint32_t i = 0; i < length; ++i) dst[produced + i] = src[in + i];
-            in += length;
-        } else {
-            const uint32_t offset = ((b & 0x3Fu) << 8) | src[in + 1];
-            length = (b & 0x40) ? src[in + 2] : (src[in + 2] | (src[in + 3] << 8));
-            in += (b & 0x40) ? 3 : 4;
-            for (uint32_t i = 0; i < length; ++i) dst[produced + i] = dst[offset + i];
-        }
-        produced += length;
-    }
-    return produced;
-}
 
 Bytes runData() {
     Bytes d;
@@ -98,7 +70,7 @@ void BM_DecodeChunkPlain(benchmark::State& state) {
     Bytes out(kMaxChunkOutput);
     uint32_t length = 0;
     for (auto _ : state) {
-        length = plainDecode(chunk.data(), out.data());
+        length = test::referenceDecode(chunk.data(), chunk.size(), out.data(), out.size()).length;
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

@@ -16,6 +16,7 @@
 
 #include "container/container.h"
 #include "core/player.h"
+#include "format/chunk_format.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
@@ -52,9 +53,9 @@ inline ContainerLayout scanLayout(const std::vector<uint8_t>& f) {
         if (total < kBlockHeaderSize || total > f.size() - pos) break;
         for (size_t at = pos + kBlockHeaderSize; at + 2 <= pos + total;) {
             l.chunkWords.push_back(at);
-            const uint32_t word = f[at] | (f[at + 1] << 8);
-            if (!(word & 0x8000)) break;  // a packed chunk: where it ends takes a decode
-            at += 2 + (word & 0x7FFF);
+            const uint32_t word = readChunkWord(&f[at]);
+            if (!isStoredChunk(word)) break;  // a coded chunk: where it ends takes a decode
+            at += kChunkWordBytes + chunkLength(word);
         }
         pos += total;
     }
@@ -214,19 +215,20 @@ class ContainerMutator {
     bool setChunkWord() {
         if (layout_.chunkWords.empty()) return false;
         const size_t at = pick(layout_.chunkWords);
-        const uint32_t now = f_[at] | (f_[at + 1] << 8);
-        const uint32_t left = static_cast<uint32_t>(f_.size() - at - 2);
-        const uint32_t values[] = {0,
+        const uint32_t now = readChunkWord(&f_[at]);
+        const uint32_t left = static_cast<uint32_t>(f_.size() - at - kChunkWordBytes);
+        constexpr uint32_t kStored = kStoredChunkFlag;
+        const uint32_t values[] = {kEndMarkerWord,
                                    1,
-                                   0x7FFF,
-                                   0x8000,
-                                   0x8001,
-                                   0xFFFF,
+                                   kMaxChunkOutput,
+                                   kStored,
+                                   kStored | 1,
+                                   kStored | kMaxChunkOutput,
                                    now + 1,
                                    now - 1,
-                                   now ^ 0x8000,
-                                   0x8000 | std::min<uint32_t>(left, 0x7FFF),
-                                   0x8000 | std::min<uint32_t>(left + 1, 0x7FFF)};
+                                   now ^ kStored,
+                                   kStored | std::min(left, kMaxChunkOutput),
+                                   kStored | std::min(left + 1, kMaxChunkOutput)};
         const uint32_t v = values[below(std::size(values))] & 0xFFFF;
         f_[at] = static_cast<uint8_t>(v);
         f_[at + 1] = static_cast<uint8_t>(v >> 8);

@@ -22,6 +22,7 @@
 #include "core/player.h"
 #include "core/tracked_memory.h"
 #include "fixtures.h"
+#include "format/chunk_format.h"
 #include "graphics/maps.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -116,9 +117,10 @@ inline std::string sideFileDir() {
 inline Bytes storedStream(std::span<const uint8_t> data, size_t first, size_t piece) {
     Bytes out;
     for (size_t at = 0, n = first; at < data.size(); at += n, n = piece) {
-        n = std::min({n, data.size() - at, size_t{32767}});
-        out.push_back(static_cast<uint8_t>(n));
-        out.push_back(static_cast<uint8_t>(0x80 | (n >> 8)));
+        n = std::min({n, data.size() - at, size_t{kMaxChunkOutput}});
+        uint8_t word[kChunkWordBytes];
+        putChunkWord(word, static_cast<uint32_t>(n), true);
+        out.insert(out.end(), word, word + kChunkWordBytes);
         out.insert(out.end(), data.begin() + at, data.begin() + at + n);
         if (n == 0) break;
     }
@@ -132,7 +134,10 @@ struct FuzzRig {
         : machine(fuzzConfig(memory), host, nullConsole()), p(machine) {
         p.dataDir = sideFileDir();
         p.statementsLeft = kStatementBudget;
-        machine.screenshot = [](const std::string&) {};  // a replay's shot writes no file
+    }
+    // Plays the replay into the machine; its shots write no file.
+    void attachReplay(ReplayScript script) {
+        zev::attachReplay(machine, std::move(script), [](const Machine&, const std::string&) {});
     }
     FuzzHost host;
     Machine machine;
@@ -185,7 +190,7 @@ inline ReplayScript parsedReplay(std::string_view text) {
 inline int playTaskSet(std::span<const uint8_t> container, const ReplayScript& replay, bool debug,
                        uint64_t memory) {
     FuzzRig rig(memory);
-    rig.machine.attachReplay(replay);
+    rig.attachReplay(replay);
     rig.p.debugMode = debug;
     return playContainerBytes(rig.p, container);
 }

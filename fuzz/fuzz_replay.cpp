@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!parseReplay(text, "fuzz", script, error)) return 0;
     fuzz::FuzzRig rig;
     Machine& m = rig.machine;
-    m.attachReplay(std::move(script));
+    rig.attachReplay(std::move(script));
     std::string word;
     for (int pass = 0; pass < 300; ++pass) {
         m.poll();

@@ -10,63 +10,18 @@
 
 #include "authoring/chunk_encoder.h"
 #include "authoring/synthetic.h"
+#include "chunk_reference.h"
 #include "format/chunk.h"
 
 namespace zev {
 namespace {
 
 using authoring::PackOptions;
+using test::referenceDecode;
 using Bytes = std::vector<uint8_t>;
 
 Bytes bytesOf(std::string_view s) {
     return Bytes(s.begin(), s.end());
-}
-
-// The plain decoder, byte by byte: the reference for the optimised one.
-ChunkResult referenceDecode(const uint8_t* src, size_t avail, uint8_t* dst, size_t room) {
-    if (avail < 2) return {ChunkStatus::Truncated, 0, avail};
-    const uint32_t word = src[0] | (src[1] << 8);
-    size_t in = 2;
-    if (word & 0x8000) {
-        const uint32_t n = word & 0x7FFF;
-        if (n > room) return {ChunkStatus::Overrun, 0, in};
-        if (avail - in < n) return {ChunkStatus::Truncated, 0, in};
-        for (uint32_t i = 0; i < n; ++i) dst[i] = src[in + i];
-        return {ChunkStatus::Ok, n, in + n};
-    }
-    uint32_t produced = 0;
-    while (produced != word) {
-        if (in >= avail) return {ChunkStatus::Truncated, produced, in};
-        const uint8_t b = src[in];
-        uint32_t length;
-        if (b & 0x80) {
-            if (b & 0x40) {
-                length = b & 0x3F;
-                in += 1;
-            } else {
-                if (avail - in < 2) return {ChunkStatus::Truncated, produced, in};
-                length = ((b & 0x3F) << 8) | src[in + 1];
-                in += 2;
-            }
-            if (produced + length > word || produced + length > room)
-                return {ChunkStatus::Overrun, produced, in};
-            if (avail - in < length) return {ChunkStatus::Truncated, produced, in};
-            for (uint32_t i = 0; i < length; ++i) dst[produced + i] = src[in + i];
-            in += length;
-        } else {
-            const size_t t = (b & 0x40) ? 3 : 4;
-            if (avail - in < t) return {ChunkStatus::Truncated, produced, in};
-            const uint32_t offset = ((b & 0x3F) << 8) | src[in + 1];
-            length = (b & 0x40) ? src[in + 2] : (src[in + 2] | (src[in + 3] << 8));
-            in += t;
-            if (produced + length > word || produced + length > room)
-                return {ChunkStatus::Overrun, produced, in};
-            if (length != 0 && offset >= produced) return {ChunkStatus::BadReference, produced, in};
-            for (uint32_t i = 0; i < length; ++i) dst[produced + i] = dst[offset + i];
-        }
-        produced += length;
-    }
-    return {ChunkStatus::Ok, produced, in};
 }
 
 struct Decoded {
@@ -82,6 +37,43 @@ Decoded decode(const Bytes& stream, size_t room = 40000, uint8_t sentinel = 0xEE
 
 Bytes head(const Decoded& d) {
     return Bytes(d.out.begin(), d.out.begin() + d.result.length);
+}
+
+// ---------------------------------------------------------------- token forms
+
+// Each form at the ends of its fields, written and read back: the bytes are the format's.
+TEST(ChunkTokens, WrittenAndReadAsTheFormatLaysThemOut) {
+    struct Case {
+        TokenForm form;
+        uint32_t length, offset;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {TokenForm::ShortLiteral, 0, 0, {0xC0}},
+        {TokenForm::ShortLiteral, 63, 0, {0xFF}},
+        {TokenForm::LongLiteral, 100, 0, {0x80, 0x64}},
+        {TokenForm::LongLiteral, 16383, 0, {0xBF, 0xFF}},
+        {TokenForm::ShortCopy, 6, 0, {0x40, 0x00, 0x06}},
+        {TokenForm::ShortCopy, 255, 16383, {0x7F, 0xFF, 0xFF}},
+        {TokenForm::LongCopy, 300, 291, {0x01, 0x23, 0x2C, 0x01}},
+        {TokenForm::LongCopy, 65535, 16383, {0x3F, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "form " << int(c.form) << " length " << c.length);
+        uint8_t token[kMaxTokenBytes];
+        const uint32_t n = putToken(token, c.form, c.length, c.offset);
+        EXPECT_EQ(Bytes(token, token + n), c.bytes);
+        EXPECT_EQ(tokenForm(token[0]), c.form);
+        EXPECT_EQ(tokenBytes(token[0]), c.bytes.size());
+        EXPECT_EQ(tokenLength(token), c.length);
+        if (!isLiteralToken(token[0])) {
+            EXPECT_EQ(copyOffset(token), c.offset);
+        }
+    }
+    EXPECT_EQ(literalForm(63), TokenForm::ShortLiteral);
+    EXPECT_EQ(literalForm(64), TokenForm::LongLiteral);
+    EXPECT_EQ(copyForm(255), TokenForm::ShortCopy);
+    EXPECT_EQ(copyForm(256), TokenForm::LongCopy);
 }
 
 // ---------------------------------------------------------------- decoder: edge cases
@@ -311,24 +303,17 @@ TEST(ChunkDecoder, LongestChunks) {
 
 // A literal token of len random bytes, its header one byte (len below 64) or two.
 void putLiterals(Bytes& s, uint32_t len, bool oneByte, std::mt19937& rng) {
-    if (oneByte) {
-        s.push_back(static_cast<uint8_t>(0xC0 | len));
-    } else {
-        s.push_back(static_cast<uint8_t>(0x80 | (len >> 8)));
-        s.push_back(static_cast<uint8_t>(len));
-    }
+    uint8_t token[kMaxTokenBytes];
+    const auto form = oneByte ? TokenForm::ShortLiteral : TokenForm::LongLiteral;
+    s.insert(s.end(), token, token + putToken(token, form, len));
     for (uint32_t i = 0; i < len; ++i) s.push_back(static_cast<uint8_t>(rng()));
 }
 
 // A copy token: three bytes (len below 256) or four.
 void putCopy(Bytes& s, uint32_t off, uint32_t len, bool threeBytes) {
-    if (threeBytes) {
-        s.insert(s.end(), {static_cast<uint8_t>(0x40 | (off >> 8)), static_cast<uint8_t>(off),
-                           static_cast<uint8_t>(len)});
-    } else {
-        s.insert(s.end(), {static_cast<uint8_t>(off >> 8), static_cast<uint8_t>(off),
-                           static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8)});
-    }
+    uint8_t token[kMaxTokenBytes];
+    const auto form = threeBytes ? TokenForm::ShortCopy : TokenForm::LongCopy;
+    s.insert(s.end(), token, token + putToken(token, form, len, off));
 }
 
 // Random token streams, valid and not: the optimised decoder agrees with the reference in
@@ -346,7 +331,7 @@ TEST(ChunkDecoder, AgreesWithReferenceOnRandomStreams) {
             if (kind == 0 || produced == 0) {
                 uint32_t len = rng() % 70;
                 const bool oneByte = rng() % 2;
-                if (oneByte) len &= 0x3F;
+                if (oneByte) len %= kShortLiteralMax + 1;
                 putLiterals(s, len, oneByte, rng);
                 produced += len;
             } else {
@@ -354,7 +339,7 @@ TEST(ChunkDecoder, AgreesWithReferenceOnRandomStreams) {
                 uint32_t off = produced ? rng() % (produced + (rng() % 8 == 0 ? 3 : 0)) : 0;
                 if (rng() % 3 == 0 && produced)
                     off = produced - 1 - rng() % std::min<uint32_t>(produced, 4);
-                off &= 0x3FFF;
+                off %= kReachableSources;
                 const uint32_t len = rng() % 3 == 0 ? rng() % 1200 : rng() % 40;
                 putCopy(s, off, len, len <= 255 && rng() % 2);
                 produced += len;
@@ -390,7 +375,7 @@ TEST(ChunkDecoder, AgreesWithReferenceOnWellFormedChunks) {
             } else {
                 const uint32_t distance =
                     1 + (rng() % 2 ? rng() % 40 : rng() % produced) % produced;
-                const uint32_t off = (produced - distance) & 0x3FFF;
+                const uint32_t off = (produced - distance) % kReachableSources;
                 if (off >= produced) continue;
                 const uint32_t len =
                     std::min<uint32_t>(left, rng() % 4 == 0 ? rng() % 700 : rng() % 34);
@@ -421,25 +406,17 @@ struct Token {
 // The tokens of one coded chunk (stream starting at its ChunkWord).
 std::vector<Token> tokensOf(const Bytes& chunk) {
     std::vector<Token> t;
-    const uint32_t n = chunk[0] | (chunk[1] << 8);
-    EXPECT_EQ(n & 0x8000, 0u);
-    size_t in = 2;
+    const uint32_t word = readChunkWord(chunk.data());
+    EXPECT_FALSE(isStoredChunk(word));
+    size_t in = kChunkWordBytes;
     uint32_t produced = 0;
-    while (produced < n) {
-        const uint8_t b = chunk[in];
-        if (b & 0x80) {
-            const uint32_t len = (b & 0x40) ? (b & 0x3Fu) : (((b & 0x3Fu) << 8) | chunk[in + 1]);
-            in += ((b & 0x40) ? 1 : 2) + len;
-            t.push_back({false, len, 0});
-            produced += len;
-        } else {
-            const uint32_t off = ((b & 0x3Fu) << 8) | chunk[in + 1];
-            const uint32_t len =
-                (b & 0x40) ? chunk[in + 2] : (chunk[in + 2] | (chunk[in + 3] << 8));
-            in += (b & 0x40) ? 3 : 4;
-            t.push_back({true, len, off});
-            produced += len;
-        }
+    while (produced < word) {
+        const uint8_t* token = chunk.data() + in;
+        const bool literal = isLiteralToken(token[0]);
+        const uint32_t len = tokenLength(token);
+        t.push_back({!literal, len, literal ? 0 : copyOffset(token)});
+        in += tokenBytes(token[0]) + (literal ? len : 0);
+        produced += len;
     }
     return t;
 }
@@ -490,7 +467,7 @@ void expectRoundTrip(const Bytes& data, const PackOptions& o = {}) {
         if (o.rowBuffer.bytes != 0) expectRefillFits(o.rowBuffer, u.chunkLengths, c);
         EXPECT_LE(r.consumed, len + 2u);
         if (o.storedOnly) {
-            EXPECT_NE(stream[in + 1] & 0x80, 0);
+            EXPECT_TRUE(isStoredChunk(readChunkWord(&stream[in])));
         }
         in += r.consumed;
     }
@@ -633,7 +610,7 @@ TEST(ChunkEncoder, IncompressibleDataIsStored) {
         const Bytes d = randomBytes(n, static_cast<uint32_t>(n));
         const Bytes c = authoring::encodeChunk(d);
         EXPECT_EQ(c.size(), n + 2);
-        EXPECT_EQ(c[1] & 0x80, 0x80);
+        EXPECT_TRUE(isStoredChunk(readChunkWord(c.data())));
     }
 }
 

@@ -71,7 +71,7 @@ Outcome play(const RunCase& c, uint64_t failAt) {
         ReplayScript script;
         std::string error;
         EXPECT_TRUE(parseReplay(c.replay, "replay", script, error)) << error;
-        rig.machine.attachReplay(std::move(script));
+        attachReplay(rig.machine, std::move(script));
         rig.p.dataDir = dir.path.string();
         rig.p.debugMode = c.debug;
         rig.machine.memory.failAllocationNumber(failAt);

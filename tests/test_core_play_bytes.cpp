@@ -21,7 +21,7 @@ class PlayBytes : public MachineTest {
         ReplayScript script;
         std::string error;
         EXPECT_TRUE(parseReplay(replay, "replay", script, error)) << error;
-        machine.attachReplay(std::move(script));
+        attachReplay(machine, std::move(script));
         return playContainerBytes(p, container);
     }
 };

@@ -87,8 +87,9 @@ void containers(const Corpus& c) {
     // marker, then padding.
     const Bytes cells = sampleMap();
     const auto n = static_cast<uint32_t>(cells.size());
-    Bytes map = header + Bytes{'1', 'B', 'm'} + Bytes(21, 0) + le32(n) + le32(60000) +
-                Bytes{uint8_t(n), uint8_t(0x80 | (n >> 8))} + cells;
+    Bytes word(kChunkWordBytes);
+    putChunkWord(word.data(), n, true);
+    Bytes map = header + Bytes{'1', 'B', 'm'} + Bytes(21, 0) + le32(n) + le32(60000) + word + cells;
     map.resize(header.size() + 60000, 0);
     c.add("container", "full_data_area", map);
 }

@@ -1,5 +1,5 @@
 // The label scan the player and zevc's checks share: which tokens are labels, the position
-// behind each, and the text left behind.
+// behind each, and the text left behind; and when two label names are one label.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +47,33 @@ TEST(LabelScan, AnEmptyTextHasNone) {
     const auto [found, left] = scan("");
     EXPECT_TRUE(found.empty());
     EXPECT_EQ(left, "");
+}
+
+// The one rule the player's jumps and definitions and zevc's checks follow.
+TEST(LabelNames, SameLabelWhenTheKeptCharactersAgree) {
+    struct Case {
+        const char *a, *b;
+        bool exact, folded;
+    };
+    const Case cases[] = {
+        {"loop", "loop", true, true},
+        {"Loop", "LOOP", false, true},             // Latin letters fold for a jump only
+        {"loop", "loop1", false, false},           // a prefix is another name
+        {"abcdefghi", "abcdefghiXY", true, true},  // nine characters are kept
+        {"abcdefghiX", "abcdefghiY", true, true},  // so these clash
+        {"abcdefghI", "abcdefghiZ", false, true},
+        {"abcdefgh", "abcdefghi", false, false},
+        {"\x8C\xA5\xE2\xAA\xA0", "\xAC\xA5\xE2\xAA\xA0", false, false},  // CP866 letters never fold
+        {"10", "010", false, false},                                     // number labels are text
+        {"a_1", "A_1", false, true},
+        {"", "", true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sameLabelName(c.a, c.b, LabelCase::Exact), c.exact) << c.a << " " << c.b;
+        EXPECT_EQ(sameLabelName(c.b, c.a, LabelCase::Exact), c.exact) << c.b << " " << c.a;
+        EXPECT_EQ(sameLabelName(c.a, c.b, LabelCase::Folded), c.folded) << c.a << " " << c.b;
+        EXPECT_EQ(sameLabelName(c.b, c.a, LabelCase::Folded), c.folded) << c.b << " " << c.a;
+    }
 }
 
 }  // namespace

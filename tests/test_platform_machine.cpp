@@ -7,6 +7,7 @@
 
 #include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
+#include "test_files.h"
 
 namespace zev {
 namespace {
@@ -87,6 +88,29 @@ TEST(PlatformMachine, ShutdownWritesTheRecordingOfTheRun) {
     config.wavPath = (dir / "no" / "such" / "dir.wav").string();
     Machine broken(config, host, nullptr);
     EXPECT_EQ(broken.startupError(), "cannot write " + config.wavPath);
+}
+
+TEST(PlatformMachine, ShutdownSaysWhatCouldNotBeWrittenRecordingFirst) {
+    test::TempDir dir;
+    HeadlessHost host;
+    MachineConfig config;
+    config.wavPath = dir.path.string();  // a folder: the recording cannot take its place
+    config.screenshotPath = (dir.path / "no" / "end.png").string();
+    Machine machine(config, host, nullptr);
+    ASSERT_EQ(machine.startupError(), "");
+    machine.beep(440, 10);
+    testing::internal::CaptureStderr();
+    machine.shutdown();
+    machine.shutdown();  // once only
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string wav = "zevp: cannot write " + config.wavPath + "\n";
+    const std::string png = "zevp: cannot write screenshot " + config.screenshotPath + ": ";
+    EXPECT_EQ(err.substr(0, wav.size()), wav) << err;
+    EXPECT_EQ(err.find(png), wav.size()) << err;
+    EXPECT_NE(err.find("(exit status unchanged)\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find(png, wav.size() + 1), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_directory(config.wavPath));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 0);
 }
 
 TEST(PlatformMachine, RealWaitsSleepUntilTheirTimeComes) {

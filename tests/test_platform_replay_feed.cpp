@@ -14,11 +14,11 @@ namespace {
 // A virtual-clock machine with nothing attached but what a test gives it.
 class FeedFixture : public ::testing::Test {
   protected:
-    void attach(std::string_view text) {
+    void attach(std::string_view text, ReplayFeeder::Shoot shoot = {}) {
         ReplayScript script;
         std::string error;
         ASSERT_TRUE(parseReplay(text, "r", script, error)) << error;
-        machine.attachReplay(std::move(script));
+        attachReplay(machine, std::move(script), std::move(shoot));
         machine.poll();  // the program's first look for input lets the replay in
     }
     std::vector<uint16_t> buffered() {
@@ -95,8 +95,8 @@ TEST_F(FeedFixture, CtrlBreakSetsTheFlagAndStoresKeyWordZero) {
 
 TEST_F(FeedFixture, AShotIsTakenWhenThePlayerWaitsAndFindsNothing) {
     std::vector<std::string> shots;
-    machine.screenshot = [&](const std::string& file) { shots.push_back(file); };
-    attach("key a\nshot one.png\nshot two.png\nkey b\n");
+    attach("key a\nshot one.png\nshot two.png\nkey b\n",
+           [&](const Machine&, const std::string& file) { shots.push_back(file); });
     EXPECT_TRUE(shots.empty());  // the key before it is not yet consumed
     machine.wait(WaitKind::NextTick);
     EXPECT_TRUE(shots.empty());
@@ -140,7 +140,7 @@ TEST_F(FeedFixture, IdleEndWaitsForAnUnreadClick) {
     EXPECT_EQ(machine.clock.ticks(), 20000u + 18200u);
 }
 
-TEST(PlatformIdleEnd, HeadlessWithoutReplayEndsAndAUserHostDoesNot) {
+TEST(PlatformIdleEnd, HeadlessOrReplayedEndsAndAUserHostAloneDoesNot) {
     HeadlessHost headless;
     MachineConfig config;
     config.idleEndTicks = 50;
@@ -157,6 +157,11 @@ TEST(PlatformIdleEnd, HeadlessWithoutReplayEndsAndAUserHostDoesNot) {
     Machine attended(config, user, nullptr);
     for (int i = 0; i < 200; ++i) attended.wait(WaitKind::NextTick);
     EXPECT_TRUE(attended.keyboard.empty());
+    // A replay in a window: nobody at the keyboard either.
+    Machine replayed(config, user, nullptr);
+    attachReplay(replayed, ReplayScript{});
+    EXPECT_EQ(replayed.biosReadKey(), 0x011B);
+    EXPECT_EQ(replayed.clock.ticks(), 50u);
 
     config.idleEnd = false;
     Machine off(config, headless, nullptr);

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/speaker.h"
+#include "platform/wav_recorder.h"
 
 namespace zev {
 namespace {
@@ -42,12 +44,20 @@ class SpeakerFixture : public ::testing::Test {
         return s;
     }
     void advanceMillis(uint32_t ms) { clock.advanceTo(clock.now() + Clock::millisToPit(ms)); }
+    // The speaker recorded from now on.
+    bool startRecording() {
+        recorder = WavRecorder::start(path);
+        if (recorder) speaker.addListener(*recorder);
+        return recorder != nullptr;
+    }
+    bool finishRecording() { return recorder->finish(clock.now()); }
 
     fs::path dir;
     std::string path;
     std::vector<uint8_t> bytes;
     Clock clock{ClockMode::Virtual};
     Speaker speaker{clock};
+    std::unique_ptr<WavRecorder> recorder;
 };
 
 // Rising zero crossings, as the recording's reader finds them.
@@ -60,9 +70,9 @@ std::vector<size_t> risingCrossings(const std::vector<int16_t>& s, size_t from, 
 }
 
 TEST_F(SpeakerFixture, HeaderDescribes44100HzMono16BitPcm) {
-    ASSERT_TRUE(speaker.startRecording(path));
+    ASSERT_TRUE(startRecording());
     advanceMillis(1000);
-    ASSERT_TRUE(speaker.finishRecording());
+    ASSERT_TRUE(finishRecording());
     std::vector<int16_t> s = samples();
     ASSERT_EQ(bytes.size(), 44u + 2 * 44100);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
@@ -81,7 +91,7 @@ TEST_F(SpeakerFixture, HeaderDescribes44100HzMono16BitPcm) {
 }
 
 TEST_F(SpeakerFixture, ATone100MsLongGivesItsPeriodsBetweenSilences) {
-    ASSERT_TRUE(speaker.startRecording(path));
+    ASSERT_TRUE(startRecording());
     advanceMillis(50);
     speaker.toneOn(1000);
     EXPECT_TRUE(speaker.sounding());
@@ -89,7 +99,7 @@ TEST_F(SpeakerFixture, ATone100MsLongGivesItsPeriodsBetweenSilences) {
     advanceMillis(100);
     speaker.toneOff();
     advanceMillis(50);
-    ASSERT_TRUE(speaker.finishRecording());
+    ASSERT_TRUE(finishRecording());
     std::vector<int16_t> s = samples();
     ASSERT_EQ(s.size(), 8820u);
     std::vector<size_t> up = risingCrossings(s, 0, s.size());
@@ -103,12 +113,12 @@ TEST_F(SpeakerFixture, ATone100MsLongGivesItsPeriodsBetweenSilences) {
 }
 
 TEST_F(SpeakerFixture, ChangingTheFrequencyKeepsThePhase) {
-    ASSERT_TRUE(speaker.startRecording(path));
+    ASSERT_TRUE(startRecording());
     speaker.toneOn(523);
     advanceMillis(200);
     speaker.toneOn(587);
     advanceMillis(200);
-    ASSERT_TRUE(speaker.finishRecording());
+    ASSERT_TRUE(finishRecording());
     std::vector<int16_t> s = samples();
     std::vector<size_t> up = risingCrossings(s, 0, s.size());
     // A restarted wave would leave one short period at the change; a continuous one gives
@@ -136,13 +146,24 @@ TEST_F(SpeakerFixture, PortBitsGateTheToneAndOddFrequenciesStaySafe) {
 
 TEST_F(SpeakerFixture, NothingHalfWrittenRemains) {
     {
-        Speaker abandoned(clock);
-        ASSERT_TRUE(abandoned.startRecording(path));
+        auto abandoned = WavRecorder::start(path);
+        ASSERT_TRUE(abandoned);
+        speaker.addListener(*abandoned);
+        speaker.toneOn(440);
         advanceMillis(10);
+        speaker.removeListener(*abandoned);
     }  // never finished: the temporary file goes
     EXPECT_TRUE(fs::is_empty(dir));
-    EXPECT_FALSE(speaker.startRecording((dir / "missing" / "x.wav").string()));
-    EXPECT_FALSE(speaker.finishRecording());
+    EXPECT_FALSE(WavRecorder::start((dir / "missing" / "x.wav").string()));
+    // Finished once: the file stays as it was, whatever the speaker does after.
+    ASSERT_TRUE(startRecording());
+    advanceMillis(10);
+    ASSERT_TRUE(finishRecording());
+    const auto finished = fs::file_size(path);
+    speaker.toneOn(440);
+    advanceMillis(10);
+    EXPECT_FALSE(finishRecording());
+    EXPECT_EQ(fs::file_size(path), finished);
 }
 
 }  // namespace

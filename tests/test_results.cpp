@@ -4,12 +4,18 @@
 
 #include <cctype>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "authoring/container_writer.h"
 #include "authoring/taskset_unpack.h"
+#include "core/play_bytes.h"
+#include "core/player.h"
 #include "format/score_header.h"
+#include "interaction/results.h"
+#include "machine_rig.h"
+#include "platform/replay.h"
 #include "player_rig.h"
 #include "test_files.h"
 #include "tool_rig.h"
@@ -153,17 +159,58 @@ TEST(ResultsFile, TimesAreThePlayersClock) {
     EXPECT_GE(numberField(json, "timeMs"), duration + 9999);
 }
 
-TEST(ResultsFile, AContainerThatDoesNotOpenIsAFailedRun) {
-    test::RunSetup setup;
-    setup.args = {"none.zev"};
-    setup.options.push_back("--results=r.json");
-    setup.keep = {"r.json"};
-    const test::PlayerRun run = test::runPlayer(setup);
-    EXPECT_EQ(run.status, 1);
-    const std::string json = run.kept.at("r.json");
-    for (const char* piece : {"\"outcome\": \"failed-error\"", "\"error\": null",
-                              "\"message\": \"Input file not found: none.zev\"", "\"answers\": []"})
-        EXPECT_NE(json.find(piece), std::string::npos) << piece << "\n" << json;
+// Ends that pass no fatal message: the record names each for what it is.
+TEST(ResultsFile, AnEndBeforeTheFirstTaskSaysWhy) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args, options;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"no such file", {"none.zev"}, {}, 1, "Input file not found: none.zev"},
+        {"no such first task",
+         {"t.zev"},
+         {"--start=nope"},
+         2,
+         "--start=nope: no script block of that name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunSetup setup;
+        setup.files["t.zev"] = withScore("print 1\n", {"a", 1, {}});
+        setup.args = c.args;
+        setup.options.insert(setup.options.end(), c.options.begin(), c.options.end());
+        setup.options.push_back("--results=r.json");
+        setup.keep = {"r.json"};
+        const test::PlayerRun run = test::runPlayer(setup);
+        EXPECT_EQ(run.status, c.status);
+        const std::string json = run.kept.at("r.json");
+        for (const std::string& piece :
+             {std::string("\"outcome\": \"failed-error\""), std::string("\"error\": null"),
+              "\"message\": \"" + std::string(c.message) + "\"", std::string("\"answers\": []")})
+            EXPECT_NE(json.find(piece), std::string::npos) << piece << "\n" << json;
+    }
+}
+
+// A fault of the player itself (here: a host's answer hook that throws) ends the run as an
+// internal error, with the answers recorded before it.
+class ResultsInProcess : public test::MachineTest {};
+
+TEST_F(ResultsInProcess, AnInternalErrorIsRecordedAsOne) {
+    writeSideFile("font.lib", test::testFontLibrary());
+    writeSideFile("star.lib", test::testStarLibrary());
+    ReplayScript script;
+    std::string error;
+    ASSERT_TRUE(parseReplay("key A\n", "replay", script, error)) << error;
+    attachReplay(machine, std::move(script));
+    RunResults results;
+    results.onAnswer = [](const RunResults&, size_t) { throw std::runtime_error("hook failed"); };
+    p.results = &results;
+    EXPECT_EQ(playContainerBytes(p, withScore("ask a$, 1\nprint 1\n", {"a", 1, {}})), 1);
+    EXPECT_EQ(results.outcome, Outcome::FailedError);
+    EXPECT_EQ(results.errorNumber, 0);
+    EXPECT_EQ(results.message, "internal error: hook failed");
+    EXPECT_EQ(results.answers.size(), 1u);
 }
 
 TEST(ResultsFile, AFolderThatTakesNoFileStopsBeforeThePlay) {

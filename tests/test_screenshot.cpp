@@ -100,9 +100,9 @@ TEST(ScreenshotMachine, FinalScreenIsTheOneBeforeTheTextModeComesBack) {
         Machine pc(config, host, nullptr);
         pc.video.setMode(0x12);
         pc.vga.write(0, 0x80);  // pixel 0: colour 15
-        pc.captureFinalScreen();
+        pc.signalPlayerEnd();
         pc.vga.write(0, 0xFF);  // later changes are not in it
-        pc.captureFinalScreen();
+        pc.signalPlayerEnd();
         pc.video.setMode(3);
         pc.shutdown();
     }
@@ -113,14 +113,15 @@ TEST(ScreenshotMachine, FinalScreenIsTheOneBeforeTheTextModeComesBack) {
     EXPECT_EQ(p.at(1, 0), (Rgb{0, 0, 0}));
 }
 
-TEST(ScreenshotMachine, ShotHookWritesAtOnce) {
+TEST(ScreenshotMachine, AScreenshotIsWrittenAtOnce) {
     TempDir dir;
     HeadlessHost host;
     Machine pc(MachineConfig{}, host, nullptr);
     pc.video.setMode(0x13);
     pc.vga.write(1, 4);
     const fs::path file = dir.path() / "now.png";
-    pc.screenshot(file.string());
+    std::string error;
+    ASSERT_TRUE(pc.writeScreenshot(file.string(), error)) << error;
     const Picture p = readPng(file);
     ASSERT_EQ(p.width, 320);
     EXPECT_EQ(p.at(1, 0), (Rgb{0xAA, 0, 0}));

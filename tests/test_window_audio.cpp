@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "machine_rig.h"
-#include "platform/audio_wave.h"
+#include "platform/square_wave.h"
 
 namespace zev {
 namespace {
@@ -13,11 +13,10 @@ namespace {
 constexpr int kRate = 44100;
 
 std::vector<int16_t> play(std::deque<ToneChange> changes, size_t samples, size_t block = 512) {
-    SquareWave wave(kRate);
+    SquareWave wave(kRate, 0.001);  // the window's edges
     std::vector<int16_t> out(samples);
     for (size_t at = 0; at < samples; at += block) {
-        wave.render(out.data() + at, std::min(block, samples - at), wave.sampleTime(0, at),
-                    changes);
+        wave.render(out.data() + at, std::min(block, samples - at), changes);
     }
     return out;
 }
@@ -93,10 +92,10 @@ struct Heard final : SpeakerListener {
 TEST(WindowAudio, TheSpeakerTellsEveryChangeWithItsTime) {
     test::MachineRig rig;
     Heard heard;
-    rig.machine.speaker.setListener(&heard);
+    rig.machine.speaker.addListener(heard);
     rig.machine.beep(1000, 100);  // virtual time: the clock moves by the beep
     rig.machine.speaker.toneOn(0);
-    rig.machine.speaker.setListener(nullptr);
+    rig.machine.speaker.removeListener(heard);
     rig.machine.beep(500, 10);
     ASSERT_EQ(heard.changes.size(), 3u);
     EXPECT_EQ(heard.changes[0].pit, 0u);

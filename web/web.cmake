@@ -1,7 +1,7 @@
 # The browser player, included by the top-level CMakeLists.txt under emcmake: zevp.js and
 # zevp.wasm, with the page's files copied beside them into site/.
-list(FILTER ZEV_SOURCES EXCLUDE REGEX ".*/(authoring/[^/]*|hosts/window/(window|audio)_[^/]*|platform/(audio_wave|png))\\.cpp$")
-add_executable(zevp ${ZEV_SOURCES})
+add_executable(zevp ${ZEV_PLATFORM_SOURCES} ${ZEV_FORMAT_SOURCES} ${ZEV_PLAYER_SOURCES}
+  ${ZEV_HEADLESS_SOURCES} ${ZEV_WEB_SOURCES})
 target_include_directories(zevp PRIVATE src)
 target_compile_definitions(zevp PRIVATE ZEVP_VERSION="${PROJECT_VERSION}")
 # fatalError leaves the player by a C++ exception.

@@ -61,8 +61,11 @@ Packed pack(const bench::RatioBlock& block) {
     return p;
 }
 
+// Each decoder in a function of its own, which a profile tells apart (callgrind
+// --toggle-collect='*decodeOurs*' and '*decodeLz4*').
+//
 // Unpacks the whole stream chunk after chunk into out, as the loaders do.
-void decodeOurs(const Packed& p, Bytes& out) {
+[[gnu::noinline]] void decodeOurs(const Packed& p, Bytes& out) {
     size_t in = 0, produced = 0;
     while (produced < p.unpacked) {
         const ChunkResult r = decodeChunk(p.ours.data() + in, p.ours.size() - in,
@@ -74,7 +77,7 @@ void decodeOurs(const Packed& p, Bytes& out) {
     }
 }
 
-void decodeLz4(const Packed& p, Bytes& out) {
+[[gnu::noinline]] void decodeLz4(const Packed& p, Bytes& out) {
     size_t produced = 0;
     for (size_t i = 0; i < p.lz4.size(); ++i) {
         const int r =

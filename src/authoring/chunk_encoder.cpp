@@ -12,9 +12,6 @@ namespace {
 
 // ---------------------------------------------------------------- token format
 
-constexpr uint32_t kShortLiteralMax = 63;
-constexpr uint32_t kLongLiteralMax = 16383;
-constexpr uint32_t kShortCopyMax = 255;
 constexpr uint32_t kMinCopy = 3;  // a copy of 3 costs 3 bytes; shorter ones never pay
 
 // Costs are bytes * kUnit + tokens, so that among parses of equal size the one with fewer
@@ -407,9 +404,10 @@ class ChunkParser {
     ParseState st_;
 };
 
-void putWord(std::vector<uint8_t>& out, uint32_t w) {
-    out.push_back(static_cast<uint8_t>(w & 0xFF));
-    out.push_back(static_cast<uint8_t>(w >> 8));
+void putWord(std::vector<uint8_t>& out, uint32_t length, bool stored) {
+    uint8_t word[kChunkWordBytes];
+    putChunkWord(word, length, stored);
+    out.insert(out.end(), word, word + kChunkWordBytes);
 }
 
 void appendBytes(std::vector<uint8_t>& out, const uint8_t* data, size_t n) {
@@ -420,7 +418,7 @@ void appendBytes(std::vector<uint8_t>& out, const uint8_t* data, size_t n) {
 }
 
 void appendStored(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n) {
-    putWord(out, 0x8000 | n);
+    putWord(out, n, true);
     appendBytes(out, data, n);
 }
 
@@ -437,27 +435,16 @@ void appendCoded(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n,
         tokens.push_back({s.copy, s.from, k - s.from});
         k = s.from;
     }
-    putWord(out, n);
+    putWord(out, n, false);
     for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
+        uint8_t token[kMaxTokenBytes];
         if (it->copy) {
-            const uint32_t off = offset[it->start];
-            if (it->length <= kShortCopyMax) {
-                out.push_back(static_cast<uint8_t>(0x40 | (off >> 8)));
-                out.push_back(static_cast<uint8_t>(off & 0xFF));
-                out.push_back(static_cast<uint8_t>(it->length));
-            } else {
-                out.push_back(static_cast<uint8_t>(off >> 8));
-                out.push_back(static_cast<uint8_t>(off & 0xFF));
-                out.push_back(static_cast<uint8_t>(it->length & 0xFF));
-                out.push_back(static_cast<uint8_t>(it->length >> 8));
-            }
+            const uint32_t bytes =
+                putToken(token, copyForm(it->length), it->length, offset[it->start]);
+            out.insert(out.end(), token, token + bytes);
         } else {
-            if (it->length <= kShortLiteralMax) {
-                out.push_back(static_cast<uint8_t>(0xC0 | it->length));
-            } else {
-                out.push_back(static_cast<uint8_t>(0x80 | (it->length >> 8)));
-                out.push_back(static_cast<uint8_t>(it->length & 0xFF));
-            }
+            const uint32_t bytes = putToken(token, literalForm(it->length), it->length);
+            out.insert(out.end(), token, token + bytes);
             appendBytes(out, data + it->start, it->length);
         }
     }
@@ -729,7 +716,7 @@ std::vector<uint8_t> packStream(std::span<const uint8_t> data, const PackOptions
     std::vector<uint8_t> out;
     if (options.boundaryStep == 0 && !options.storedOnly) {
         packQuick(out, data, ChunkRules{options, data.size()});
-        if (options.endMarker) putWord(out, 0);
+        if (options.endMarker) putWord(out, kEndMarkerWord, false);
         return out;
     }
     size_t pos = 0;
@@ -740,7 +727,7 @@ std::vector<uint8_t> packStream(std::span<const uint8_t> data, const PackOptions
             appendChunk(out, data.data() + pos, len);
         pos += len;
     }
-    if (options.endMarker) putWord(out, 0);
+    if (options.endMarker) putWord(out, kEndMarkerWord, false);
     return out;
 }
 
@@ -799,46 +786,38 @@ TokenStats analyzeStream(std::span<const uint8_t> stream) {
     size_t in = 0;
     const size_t avail = stream.size();
     const uint8_t* s = stream.data();
-    while (avail - in >= 2) {
-        const uint32_t word = s[in] | (s[in + 1] << 8);
-        in += 2;
-        if (word == 0) break;
-        if (word & 0x8000) {
+    while (avail - in >= kChunkWordBytes) {
+        const uint32_t word = readChunkWord(s + in);
+        in += kChunkWordBytes;
+        if (word == kEndMarkerWord) break;
+        const uint32_t n = chunkLength(word);
+        if (isStoredChunk(word)) {
             ++t.storedChunks;
-            t.storedBytes += word & 0x7FFF;
-            in += word & 0x7FFF;
+            t.storedBytes += n;
+            in += n;
             if (in > avail) break;
             continue;
         }
         ++t.codedChunks;
         uint32_t produced = 0;
-        while (produced < word && in < avail) {
-            const uint8_t b = s[in];
-            uint32_t len;
-            if (b & 0x80) {
-                if (b & 0x40) {
-                    len = b & 0x3F;
-                    ++t.shortLiterals;
-                    in += 1;
-                } else {
-                    if (avail - in < 2) return t;
-                    len = ((b & 0x3F) << 8) | s[in + 1];
-                    ++t.longLiterals;
-                    in += 2;
-                }
+        while (produced < n && in < avail) {
+            const uint8_t* token = s + in;
+            const TokenForm form = tokenForm(token[0]);
+            if (avail - in < tokenBytes(token[0])) return t;
+            const uint32_t len = tokenLength(token);
+            in += tokenBytes(token[0]);
+            size_t* const formCount[] = {&t.longCopies, &t.shortCopies, &t.longLiterals,
+                                         &t.shortLiterals};
+            ++*formCount[static_cast<int>(form)];
+            if (isLiteralToken(token[0])) {
                 in += len;
                 t.literalBytes += len;
             } else {
-                const size_t bytes = (b & 0x40) ? 3 : 4;
-                if (avail - in < bytes) return t;
-                len = (b & 0x40) ? s[in + 2] : (s[in + 2] | (s[in + 3] << 8));
-                ((b & 0x40) ? t.shortCopies : t.longCopies) += 1;
-                in += bytes;
                 t.copiedBytes += len;
             }
             produced += len;
         }
-        if (produced != word || in > avail) break;
+        if (produced != n || in > avail) break;
     }
     return t;
 }

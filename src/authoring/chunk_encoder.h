@@ -1,10 +1,10 @@
 // Encoder for the chunk stream of compress mode '1', and the small readers
 // that the tests and the tools need around it.
 //
-// A chunk is either stored (ChunkWord 0x8000 | L, then L bytes) or coded (ChunkWord N,
-// then tokens: literal runs and back references whose offsets are absolute inside the
-// chunk's output). Only the first 16384 output bytes of a chunk can be referenced, but a
-// copy may run on beyond them and may overlap the bytes it writes.
+// A chunk is either stored or coded as literal runs and back references whose offsets are
+// absolute inside the chunk's output (format/chunk_format.h). Only the first 16384 output
+// bytes of a chunk can be referenced, but a copy may run on beyond them and may overlap the
+// bytes it writes.
 //
 // The encoder parses each chunk optimally for this format: a suffix array over the input
 // gives, at every position, the longest match among all reachable source positions, and a
@@ -31,8 +31,6 @@
 
 namespace zev::authoring {
 
-// The largest offset a back reference can name, plus one.
-inline constexpr uint32_t kReachableSources = 16384;
 // The size of the player's PictureBuffer.
 inline constexpr uint32_t kPictureBufferSize = 9216;
 

@@ -17,9 +17,8 @@
 namespace zev::authoring {
 namespace {
 
-// The player's label table: its entries and the characters of a name it keeps.
+// The player's label table holds this many labels.
 constexpr size_t kMaxLabels = kLabelSlots;
-constexpr size_t kMaxLabelName = kLabelNameSize - 1;
 
 std::string quoted(std::string_view cp866) {
     return "'" + cp866ToUtf8(cp866) + "'";
@@ -31,11 +30,6 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
         if (foldAscii(a[i]) != foldAscii(b[i])) return false;
     }
     return true;
-}
-
-// The player keeps nine characters of a label and compares Latin letters without case.
-bool playerFindsLabel(std::string_view defined, std::string_view used) {
-    return equalIgnoringAsciiCase(defined.substr(0, kMaxLabelName), used.substr(0, kMaxLabelName));
 }
 
 class ScriptScanner {
@@ -86,10 +80,10 @@ class ScriptScanner {
     }
 
     void defineLabel(const std::string& name, size_t offset, uint32_t position) {
-        if (name.size() > kMaxLabelName)
+        if (name.size() > kLabelNameKept)
             error(offset, "label " + quoted(name) + " is longer than 9 characters");
         for (const Label& label : labels_) {
-            if (label.name == name)
+            if (sameLabelName(label.name, name, LabelCase::Exact))
                 return error(offset, "label " + quoted(name) + " is defined twice");
         }
         if (labels_.size() == kMaxLabels)
@@ -99,7 +93,7 @@ class ScriptScanner {
 
     const Label* findLabel(const std::string& name) const {
         for (const Label& label : labels_) {
-            if (playerFindsLabel(label.name, name)) return &label;
+            if (sameLabelName(label.name, name, LabelCase::Folded)) return &label;
         }
         return nullptr;
     }
@@ -113,7 +107,7 @@ class ScriptScanner {
             if (required) error(t.textStart, "undefined label " + quoted(name));
             return nullptr;
         }
-        if (name.size() > kMaxLabelName && !equalIgnoringAsciiCase(label->name, name))
+        if (name.size() > kLabelNameKept && !equalIgnoringAsciiCase(label->name, name))
             error(t.textStart, "label " + quoted(name) + " is longer than 9 characters");
         return label;
     }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/player.h"
-#include "interaction/results.h"
 #include "graphics/screen.h"
+#include "interaction/results.h"
 #include "platform/cp866.h"
 #include "script/script_place.h"
 #include "script/tokenizer.h"
@@ -67,7 +67,7 @@ void restoreTextScreen(Player& p) {
 
 void fatalError(Player& p, const char* message, int16_t code, const char* extra) {
     recordEnd(p, message, code, extra);
-    p.pc.captureFinalScreen();
+    p.pc.signalPlayerEnd();
     restoreTextScreen(p);
     p.pc.out(0x61, p.pc.in(0x61) & ~3);
     TextConsole& console = p.pc.console;

@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     zev::HeadlessHost headless;
     zev::Machine machine(config, window ? *window : headless, stdout);
     if (!machine.startupError().empty()) return fail(machine.startupError());
-    if (replaying) machine.attachReplay(std::move(replay));
+    if (replaying) zev::attachReplay(machine, std::move(replay));
     if (window) module->attach(*window, machine, !replaying);
     zev::RunResults results;
     const int status = zev::playTaskSet(machine, cl, results);

@@ -40,8 +40,6 @@ int playTaskSet(Machine& machine, const CommandLine& cl, RunResults& results, bo
     player.results = &results;
     const int status = playToEnd(player);
     if (taskBegan) *taskBegan = player.taskNamed;
-    // Only a container that does not open ends without a fatal message.
-    recordStartFailure(results, "Input file not found: " + player.containerPath);
     return status;
 }
 

@@ -29,6 +29,7 @@ void openContainer(Player& p) {
     console.write("Input file not found: ");
     console.write(utf8ToCp866Replacing(p.containerPath));
     console.write("\r\n\n  USAGE:  ZEVP [InFile.Ext]\r\n");
+    recordFailure(p, "Input file not found: " + p.containerPath);
     throw PlayerExit{1};
 }
 
@@ -66,6 +67,7 @@ void startAt(Player& p, const std::string& name) {
         std::fprintf(stderr,
                      "zevp: --start=%s: no script block of that name; the script blocks are: %s\n",
                      cp866ToUtf8(name).c_str(), names.empty() ? "(none)" : names.c_str());
+        recordFailure(p, "--start=" + cp866ToUtf8(name) + ": no script block of that name");
         throw PlayerExit{2};
     }
     p.taskName = name;
@@ -137,6 +139,7 @@ int playToEnd(Player& p) {
     } catch (const std::exception& e) {
         // A fault of the player itself: said plainly, and the error status, never an abort.
         std::fprintf(stderr, "zevp: internal error: %s\n", e.what());
+        recordFailure(p, std::string("internal error: ") + e.what());
         restoreTextScreen(p);
         return 1;
     }

@@ -73,77 +73,166 @@ inline void copyForward(uint8_t* out, const uint8_t* from, uint32_t length) {
     }
 }
 
-inline void copy16(uint8_t* out, const uint8_t* from) {
-    uint8_t t[16];
-    std::memcpy(t, from, 16);
-    std::memcpy(out, t, 16);
+// A move of N bytes through a register: all N are read before any is written.
+template <size_t N>
+inline void move(uint8_t* out, const uint8_t* from) {
+    uint8_t t[N];
+    std::memcpy(t, from, N);
+    std::memcpy(out, t, N);
 }
 
-// The bytes of a destination that 16-byte moves of short tokens overwrite ahead of the
-// output, as they were before: a chunk that fails puts them back, so that nothing beyond
-// its output so far is changed. Indexed like the destination.
-thread_local uint8_t overwritten[kMaxChunkOutput + 16];
+// Short tokens are moved kWide bytes at a time, whatever their length: the bytes a move
+// writes beyond the token are rewritten by the tokens that follow.
+constexpr uint32_t kWide = 32;
+// The stream bytes a short token needs at its start: its own two and a wide literal run.
+constexpr ptrdiff_t kInputMargin = 2 + kWide;
+// The destination's bytes are kept this many at a time ahead of the wide moves.
+constexpr size_t kKeepBlock = 1024;
+
+// d * ceil(8 / d) for the distances d below 8: the multiple of the period that reaches back
+// at least 8 bytes.
+constexpr uint8_t kPeriodReach[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+
+// The 8 bytes that repeat a unit of 1, 2 or 4 bytes.
+inline uint64_t repeatedUnit(const uint8_t* from, size_t distance) {
+    if (distance == 1) return 0x0101010101010101u * from[0];
+    if (distance == 2) {
+        uint16_t unit;
+        std::memcpy(&unit, from, 2);
+        return 0x0001000100010001u * unit;
+    }
+    uint32_t unit;
+    std::memcpy(&unit, from, 4);
+    return 0x0000000100000001u * unit;
+}
+
+// A copy of at most kWide bytes from `distance` (1 to 15) bytes back, which reaches into the
+// bytes it writes. A period that divides 8 is written as a repeated 8-byte pattern. Other
+// periods below 8: the first 8 bytes one at a time, then 8 at a time from a source a whole
+// number of periods and at least 8 bytes back (the bytes repeat with the period), so that
+// every move reads only bytes already final.
+inline void wideOverlapping(uint8_t* out, size_t distance) {
+    const uint8_t* from = out - distance;
+    if (distance >= 8) {
+        move<8>(out, from);
+        move<8>(out + 8, from + 8);
+        move<8>(out + 16, from + 16);
+        move<8>(out + 24, from + 24);
+    } else if ((distance & (distance - 1)) == 0) {
+        const uint64_t pattern = repeatedUnit(from, distance);
+        for (int k = 0; k < 32; k += 8) std::memcpy(out + k, &pattern, 8);
+    } else {
+        for (int i = 0; i < 8; ++i) out[i] = from[i];
+        from = out + 8 - kPeriodReach[distance];
+        move<8>(out + 8, from);
+        move<8>(out + 16, from + 8);
+        move<8>(out + 24, from + 16);
+    }
+}
+
+// The destination's bytes as they were before the call, where wide moves may have written
+// ahead of the output: a chunk that fails puts them back, so that nothing beyond its output
+// so far is changed. Indexed like the destination.
+thread_local uint8_t overwritten[kMaxChunkOutput];
 
 // A coded chunk in one pass that checks each token as it copies it, failing at the first
-// bad token with the output written so far (and nothing else) in dst. Short tokens are
-// moved 16 bytes at a time where the source and the room allow: the bytes such a move
-// overshoots into are rewritten by the tokens that follow, or put back on failure.
+// bad token with the output written so far (and nothing else) in dst. Two loops: while the
+// stream and the room hold a wide move's margin, short tokens are moved kWide bytes at a
+// time with no check beyond their kind and a copy's source; near either end every token is
+// checked and copied exactly.
 ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t total,
                         uint32_t limit) {
-    const uint8_t* s = src + 2;
+    const uint8_t* s = src + kChunkWordBytes;
     const uint8_t* const sEnd = src + avail;
+    // Where a short token no longer has its margin; before the first token when no token has.
+    const uint8_t* const sWide =
+        avail > static_cast<size_t>(kInputMargin) ? sEnd - kInputMargin : s;
     uint8_t* out = dst;
     // The chunk's end may lie past the room given: it is counted, never pointed at.
     uint8_t* const room = dst + limit;
-    uint8_t* ahead = dst;  // 16-byte moves have written up to here
-    // A 16-byte move at out, where room - out >= 32: first the bytes from the end of the
-    // earlier moves on are kept (16 of them, of which the move needs at most that many).
-    const auto wide = [&](const uint8_t* from) {
-        const uint8_t* fresh = std::max<const uint8_t*>(ahead, out);
-        copy16(overwritten + (fresh - dst), fresh);
-        copy16(out, from);
-        ahead = out + 16;
+    uint8_t* kept = dst;  // the destination's former bytes are in `overwritten` up to here
+    // Passed where the loop stands, so that the loop keeps them in registers.
+    const auto stop = [&](ChunkStatus status, const uint8_t* at, uint8_t* end) {
+        if (kept > end)
+            std::memcpy(end, overwritten + (end - dst), static_cast<size_t>(kept - end));
+        return ChunkResult{status, static_cast<uint32_t>(end - dst), static_cast<size_t>(at - src)};
     };
-    const auto stop = [&](ChunkStatus status) {
-        if (ahead > out)
-            std::memcpy(out, overwritten + (out - dst), static_cast<size_t>(ahead - out));
-        return ChunkResult{status, static_cast<uint32_t>(out - dst), static_cast<size_t>(s - src)};
-    };
-    while (static_cast<uint32_t>(out - dst) != total) {
-        if (s == sEnd) return stop(ChunkStatus::Truncated);
-        const uint8_t first = *s;
-        uint32_t length;
-        if (first & 0x80) {
-            if (first & 0x40) {
-                length = first & 0x3F;
-                s += 1;
+    while (s < sWide && room - out > static_cast<ptrdiff_t>(kWide)) {
+        uint8_t* const from = std::max(kept, out);
+        kept = from + std::min<size_t>(kKeepBlock, static_cast<size_t>(room - from));
+        std::memcpy(overwritten + (from - dst), from, static_cast<size_t>(kept - from));
+        // Wide moves from here write below `kept`.
+        uint8_t* const wideEnd = kept - kWide;
+        while (out < wideEnd && s < sWide) {
+            const uint8_t first = *s;
+            if (isLiteralToken(first)) {
+                uint32_t length;
+                if (isShortToken(first)) {
+                    length = shortLiteralLength(s);
+                    s += 1;
+                } else {
+                    length = highField(s);
+                    s += 2;
+                }
+                if (length <= kWide) {
+                    move<16>(out, s);
+                    move<16>(out + 16, s + 16);
+                } else {
+                    if (length > static_cast<size_t>(room - out))
+                        return stop(ChunkStatus::Overrun, s, out);
+                    if (length > static_cast<size_t>(sEnd - s))
+                        return stop(ChunkStatus::Truncated, s, out);
+                    copyBytes(out, s, length);
+                }
+                s += length;
+                out += length;
             } else {
-                if (sEnd - s < 2) return stop(ChunkStatus::Truncated);
-                length = ((first & 0x3Fu) << 8) | s[1];
-                s += 2;
+                const uint32_t offset = copyOffset(s);
+                const uint32_t length = copyLength(s);
+                s += tokenBytes(first);
+                const size_t produced = static_cast<size_t>(out - dst);
+                if (length <= kWide && offset < produced) {
+                    const size_t distance = produced - offset;
+                    if (distance >= 16) {
+                        move<16>(out, out - distance);
+                        move<16>(out + 16, out - distance + 16);
+                    } else {
+                        wideOverlapping(out, distance);
+                    }
+                } else {
+                    if (length > static_cast<size_t>(room - out))
+                        return stop(ChunkStatus::Overrun, s, out);
+                    if (length != 0) {
+                        if (offset >= produced) return stop(ChunkStatus::BadReference, s, out);
+                        copyForward(out, dst + offset, length);
+                    }
+                }
+                out += length;
             }
-            if (length > static_cast<size_t>(room - out)) return stop(ChunkStatus::Overrun);
-            if (length > static_cast<size_t>(sEnd - s)) return stop(ChunkStatus::Truncated);
-            if (length <= 16 && sEnd - s >= 16 && room - out >= 32)
-                wide(s);
-            else
-                copyBytes(out, s, length);
+        }
+    }
+    while (static_cast<uint32_t>(out - dst) != total) {
+        if (s == sEnd) return stop(ChunkStatus::Truncated, s, out);
+        const uint8_t first = *s;
+        if (static_cast<size_t>(sEnd - s) < tokenBytes(first))
+            return stop(ChunkStatus::Truncated, s, out);
+        uint32_t length;
+        if (isLiteralToken(first)) {
+            length = literalLength(s);
+            s += tokenBytes(first);
+            if (length > static_cast<size_t>(room - out)) return stop(ChunkStatus::Overrun, s, out);
+            if (length > static_cast<size_t>(sEnd - s)) return stop(ChunkStatus::Truncated, s, out);
+            copyBytes(out, s, length);
             s += length;
         } else {
-            const ptrdiff_t tokenBytes = (first & 0x40) ? 3 : 4;
-            if (sEnd - s < tokenBytes) return stop(ChunkStatus::Truncated);
-            const uint32_t offset = ((first & 0x3Fu) << 8) | s[1];
-            length = (first & 0x40) ? s[2] : (s[2] | (s[3] << 8));
-            s += tokenBytes;
-            if (length > static_cast<size_t>(room - out)) return stop(ChunkStatus::Overrun);
+            const uint32_t offset = copyOffset(s);
+            length = copyLength(s);
+            s += tokenBytes(first);
+            if (length > static_cast<size_t>(room - out)) return stop(ChunkStatus::Overrun, s, out);
             if (length != 0) {
                 if (offset >= static_cast<size_t>(out - dst))
-                    return stop(ChunkStatus::BadReference);
-                const uint8_t* from = dst + offset;
-                if (length <= 16 && out - from >= 16 && room - out >= 32)
-                    wide(from);  // the source ends at or before out: all final bytes
-                else
-                    copyForward(out, from, length);
+                    return stop(ChunkStatus::BadReference, s, out);
+                copyForward(out, dst + offset, length);
             }
         }
         out += length;
@@ -154,14 +243,14 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
 }  // namespace
 
 ChunkResult decodeChunk(const uint8_t* src, size_t avail, uint8_t* dst, size_t room) {
-    if (avail < 2) return fail(ChunkStatus::Truncated, 0, avail);
-    const uint32_t word = src[0] | (src[1] << 8);
-    if (word & 0x8000) {
-        const uint32_t n = word & 0x7FFF;
-        if (n > room) return fail(ChunkStatus::Overrun, 0, 2);
-        if (avail - 2 < n) return fail(ChunkStatus::Truncated, 0, 2);
-        if (n != 0) std::memcpy(dst, src + 2, n);
-        return {ChunkStatus::Ok, n, 2 + n};
+    if (avail < kChunkWordBytes) return fail(ChunkStatus::Truncated, 0, avail);
+    const uint32_t word = readChunkWord(src);
+    if (isStoredChunk(word)) {
+        const uint32_t n = chunkLength(word);
+        if (n > room) return fail(ChunkStatus::Overrun, 0, kChunkWordBytes);
+        if (avail - kChunkWordBytes < n) return fail(ChunkStatus::Truncated, 0, kChunkWordBytes);
+        if (n != 0) std::memcpy(dst, src + kChunkWordBytes, n);
+        return {ChunkStatus::Ok, n, kChunkWordBytes + n};
     }
     const uint32_t total = word;
     // Output past `limit` is refused: the chunk's length and the room given, whichever is less.

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zev {
+#include "format/chunk_format.h"
 
-inline constexpr uint32_t kMaxChunkOutput = 32767;
+namespace zev {
 
 enum class ChunkStatus : uint8_t {
     Ok,           // one chunk unpacked (its length may be 0: the end marker, an empty chunk)

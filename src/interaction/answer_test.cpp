@@ -18,8 +18,8 @@ char* answerSlot(Player& p, int i) {
     return reinterpret_cast<char*>(p.answerTable) + i * kAnswerSlotSize;
 }
 
-bool isDelimiter(const Player& p, char c) {
-    const char* set = p.answer.delimiterSet != nullptr ? p.answer.delimiterSet : " ";
+bool isDelimiter(const AnswerState& answer, char c) {
+    const char* set = answer.delimiterSet != nullptr ? answer.delimiterSet : " ";
     return c != 0 && std::strchr(set, c) != nullptr;
 }
 
@@ -87,12 +87,12 @@ void splitDefinitions(Player& p, const char* definitions) {
         char* slot = answerSlot(p, i);
         slot[0] = 0;
         slot[kAnswerSlotSize - 1] = 0;
-        while (isDelimiter(p, *s)) ++s;
+        while (isDelimiter(p.answer, *s)) ++s;
         if (*s == 0) return;
         int n = 0;
-        while (n < kDefinitionLength && *s != 0 && !isDelimiter(p, *s)) slot[n++] = *s++;
+        while (n < kDefinitionLength && *s != 0 && !isDelimiter(p.answer, *s)) slot[n++] = *s++;
         slot[n] = 0;
-        if (n == kDefinitionLength && *s != 0 && !isDelimiter(p, *s))
+        if (n == kDefinitionLength && *s != 0 && !isDelimiter(p.answer, *s))
             scriptError(p, kAnswerDefTooLong);
     }
 }

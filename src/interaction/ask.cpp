@@ -26,8 +26,8 @@ constexpr uint8_t kTimedOut = 9;
 constexpr uint8_t kLengthReached = 10;
 constexpr int kEnterKeyCodes = kEnterKeysSize - 2;  // behind the fixed 13, before the 0
 
-bool isEnterKey(const Player& p, uint8_t k) {
-    for (uint8_t key : p.answer.enterKeys) {
+bool isEnterKey(const AnswerState& answer, uint8_t k) {
+    for (uint8_t key : answer.enterKeys) {
         if (key == 0) return false;
         if (key == k) return true;
     }
@@ -48,24 +48,24 @@ struct FieldEdit {
     std::array<int, kAnswerFields> group{};
 };
 
-int fieldCell(const Player& p, int i) {
-    return p.answer.fieldCells[i];
+int fieldCell(const AnswerState& answer, int i) {
+    return answer.fieldCells[i];
 }
 
-int bottomRightCell(const Player& p, int i) {
-    const AnswerField& f = p.answer.fields[i];
-    return fieldCell(p, i) + f.cellWidth - 1 + 80 * (f.cellHeight - 1);
+int bottomRightCell(const AnswerState& answer, int i) {
+    const AnswerField& f = answer.fields[i];
+    return fieldCell(answer, i) + f.cellWidth - 1 + 80 * (f.cellHeight - 1);
 }
 
 // Fields that touch on one line form a group: the words of a template.
-void assignGroups(const Player& p, FieldEdit& edit) {
+void assignGroups(const AnswerState& answer, FieldEdit& edit) {
     for (int i = 0; i < edit.count; ++i) {
         if (i == 0) {
             edit.group[i] = 1;
             continue;
         }
         const bool touches =
-            fieldCell(p, i - 1) + p.answer.fields[i - 1].cellWidth == fieldCell(p, i);
+            fieldCell(answer, i - 1) + answer.fields[i - 1].cellWidth == fieldCell(answer, i);
         edit.group[i] = edit.group[i - 1] + (touches ? 0 : 1);
     }
 }
@@ -76,7 +76,7 @@ void followPointer(Player& p, FieldEdit& edit) {
     const int at = mouseCell(p);
     const int down = 80 * (edit.maxHeight - 1);
     for (int i = 0; i < edit.count; ++i) {
-        const int s = fieldCell(p, i);
+        const int s = fieldCell(p.answer, i);
         const int right = s + p.answer.fields[i].cellWidth - 1;
         if (at == s || at == right || at == s + down || at == right + down) {
             edit.current = i;
@@ -88,7 +88,7 @@ void followPointer(Player& p, FieldEdit& edit) {
 void clearField(Player& p, int i) {
     p.answer.answerBuffer[i] = kSpace;
     p.answer.fields[i].makeCurrent(p);
-    echoChar(p, '_', fieldCell(p, i));
+    echoChar(p, '_', fieldCell(p.answer, i));
 }
 
 // On the last field a character is cleared in place; otherwise the field before goes.
@@ -115,7 +115,7 @@ void tab(Player& p, FieldEdit& edit) {
 void typeIntoField(Player& p, FieldEdit& edit, uint8_t k) {
     p.answer.answerBuffer[edit.current] = static_cast<char>(k);
     p.answer.fields[edit.current].makeCurrent(p);
-    echoChar(p, k, fieldCell(p, edit.current));
+    echoChar(p, k, fieldCell(p.answer, edit.current));
     if (edit.current < edit.count - 1) ++edit.current;
 }
 
@@ -128,13 +128,13 @@ bool editStep(Player& p, FieldEdit& edit, uint8_t k) {
         tab(p, edit);
     } else if (k == kEsc) {
         terminateByUser(p);
-    } else if (isEnterKey(p, k)) {
+    } else if (isEnterKey(p.answer, k)) {
         p.answer.exitKey = k;
         return false;
     } else if (edit.count > 0) {
         typeIntoField(p, edit, k);
     }
-    if (edit.count > 0) mouseSetCell(p, bottomRightCell(p, edit.current));
+    if (edit.count > 0) mouseSetCell(p, bottomRightCell(p.answer, edit.current));
     return true;
 }
 
@@ -186,7 +186,7 @@ const char* readTypedAnswer(Player& p, uint16_t length) {
         } else if (k == kDelete) {
             beep(p, 1000, 100);
             n = 0;
-        } else if (isEnterKey(p, k)) {
+        } else if (isEnterKey(p.answer, k)) {
             p.answer.exitKey = k;
             finished = true;
         } else if (k == kEsc) {
@@ -210,11 +210,11 @@ const char* editFields(Player& p) {
     std::memset(p.answer.answerBuffer, kSpace,
                 static_cast<size_t>(std::clamp(edit.count, 0, kMaxFields)));
     p.answer.answerBuffer[edit.count] = 0;
-    assignGroups(p, edit);
+    assignGroups(p.answer, edit);
     const int32_t deadline = answerDeadline(p);
     // Without fields the pointer stays where it is, shown for a right click.
     if (edit.count > 0)
-        mouseSetCell(p, bottomRightCell(p, 0));
+        mouseSetCell(p, bottomRightCell(p.answer, 0));
     else
         mouseShow(p);
     bool editing = true;

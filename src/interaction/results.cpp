@@ -230,10 +230,12 @@ void recordEnd(Player& p, const char* message, int16_t code, const char* extra) 
     if (r.onEnd) r.onEnd(r);
 }
 
-void recordStartFailure(RunResults& r, const std::string& message) {
-    if (r.outcome != Outcome::Running) return;
+void recordFailure(Player& p, const std::string& message) {
+    if (!p.results || p.results->outcome != Outcome::Running) return;
+    RunResults& r = *p.results;
     r.outcome = Outcome::FailedError;
     r.message = message;
+    r.timeMs = nowMs(p);
     if (r.onEnd) r.onEnd(r);
 }
 

@@ -57,8 +57,9 @@ void noteScoreDeclaration(Player& p);
 void recordAnswer(Player& p, uint32_t askOffset, uint64_t startPit, const char* answerCp866);
 void recordJudgement(Player& p, const char* answerCp866, bool group, bool noCase);
 void recordEnd(Player& p, const char* message, int16_t code, const char* extra);
-// An end that passed no fatal message (the container not found).
-void recordStartFailure(RunResults& results, const std::string& message);
+// An end without a fatal message: the container that does not open, a first task that no
+// script block names, an internal error of the player. The message says which.
+void recordFailure(Player& p, const std::string& message);
 
 const char* outcomeName(Outcome outcome);
 // The record as JSON (UTF-8), for the results file and the page.

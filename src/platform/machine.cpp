@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/final_screenshot.h"
 #include "platform/host.h"
+#include "platform/idle_end.h"
 #include "platform/png.h"
-#include "platform/replay.h"
+#include "platform/wav_recorder.h"
 
 namespace zev {
 namespace {
@@ -12,8 +14,7 @@ namespace {
 constexpr uint32_t kPollsPerHostCheck = 4096;
 constexpr uint64_t kHostCheckMicros = 1000;
 constexpr uint64_t kSliceMicros = 5000;  // longest sleep before input is looked at again
-constexpr uint16_t kEscKey = 0x011B;
-constexpr uint64_t kFrameLines = 449;  // scan lines of a 70 Hz frame
+constexpr uint64_t kFrameLines = 449;    // scan lines of a 70 Hz frame
 constexpr uint64_t kRetraceLines = 2;
 
 bool isHerculesPort(uint16_t port) {
@@ -35,14 +36,27 @@ Machine::Machine(const MachineConfig& config, Host& host, std::FILE* out)
     video.onModeChange([this](int rows) { mouse.setScreenRows(rows); });
     video.onModeSet([this](uint8_t mode, bool keep) { vga.biosModeSet(mode, keep); });
     mouse.setScreenRows(video.pixelRows());
-    screenshot = [this](const std::string& file) {
-        std::string error;
-        if (!writeScreenshot(file, error)) {
-            std::fprintf(stderr, "zevp: cannot write %s: %s\n", file.c_str(), error.c_str());
+    // Idleness ends a run only where no user can: a host without a keyboard, or a source.
+    if (config.idleEnd && !host.interactive()) {
+        input_ = std::make_unique<IdleEnd>(config.idleEndTicks, nullptr);
+    }
+    startOutputs();
+}
+
+void Machine::startOutputs() {
+    if (!config_.wavPath.empty()) {
+        std::unique_ptr<WavRecorder> wav = WavRecorder::start(config_.wavPath);
+        if (!wav) {
+            startupError_ = "cannot write " + config_.wavPath;
+        } else {
+            speaker.addListener(*wav);
+            addEndListener(*wav);
+            ownListeners_.push_back(std::move(wav));
         }
-    };
-    if (!config.wavPath.empty() && !speaker.startRecording(config.wavPath)) {
-        startupError_ = "cannot write " + config.wavPath;
+    }
+    if (!config_.screenshotPath.empty()) {
+        ownListeners_.push_back(std::make_unique<FinalScreenshot>(config_.screenshotPath));
+        addEndListener(*ownListeners_.back());
     }
 }
 
@@ -50,9 +64,11 @@ Machine::~Machine() {
     shutdown();
 }
 
-void Machine::attachReplay(ReplayScript script) {
-    consoleInput.useLines(std::move(script.lines));
-    replay_ = std::make_unique<ReplayFeeder>(std::move(script));
+void Machine::plugInput(std::unique_ptr<InputSource> source) {
+    if (source && config_.idleEnd) {
+        source = std::make_unique<IdleEnd>(config_.idleEndTicks, std::move(source));
+    }
+    input_ = std::move(source);
 }
 
 void Machine::wait(WaitKind kind) {
@@ -73,7 +89,7 @@ void Machine::wait(WaitKind kind) {
         }
     }
     feedInput();
-    if (kind == WaitKind::NextTick && replay_) replay_->idlePass(*this);
+    if (kind == WaitKind::NextTick && input_) input_->idle(*this);
 }
 
 void Machine::waitMillis(uint32_t ms) {
@@ -149,27 +165,22 @@ void Machine::startShowing() {
     host_.startShowing();
 }
 
+void Machine::addEndListener(RunEndListener& listener) {
+    endListeners_.push_back(&listener);
+}
+
+void Machine::signalPlayerEnd() {
+    if (playerEnded_) return;
+    playerEnded_ = true;
+    for (RunEndListener* listener : endListeners_) listener->playerEnds(*this);
+}
+
 void Machine::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    signalPlayerEnd();  // an end that did not pass through the player's exit
     console.flush();
-    if (speaker.recording() && !speaker.finishRecording()) {
-        std::fprintf(stderr, "zevp: cannot write %s\n", config_.wavPath.c_str());
-    }
-    if (config_.screenshotPath.empty()) return;
-    captureFinalScreen();  // an end that did not pass through the usual exit
-    std::string error;
-    const Frame& f = finalScreen_;
-    if (!writePng(config_.screenshotPath, f.width, f.height, f.rgb.data(), error)) {
-        std::fprintf(stderr, "zevp: cannot write screenshot %s: %s (exit status unchanged)\n",
-                     config_.screenshotPath.c_str(), error.c_str());
-    }
-}
-
-void Machine::captureFinalScreen() {
-    if (finalCaptured_ || config_.screenshotPath.empty()) return;
-    finalCaptured_ = true;
-    renderDisplay(*this, finalScreen_);
+    for (RunEndListener* listener : endListeners_) listener->machineShutsDown(*this);
 }
 
 bool Machine::writeScreenshot(const std::string& file, std::string& error) const {
@@ -194,27 +205,7 @@ void Machine::pollSlow() {
 }
 
 void Machine::feedInput() {
-    if (replay_) replay_->feed(*this);
-    checkIdleEnd();
-}
-
-void Machine::checkIdleEnd() {
-    // Idleness ends a run only where no user can: a replay, or a host without a keyboard.
-    if (!config_.idleEnd || (!replay_ && host_.interactive())) return;
-    uint64_t now = clock.now();
-    if (replay_ && !replay_->drained(now)) {
-        inputDry_ = false;
-        return;
-    }
-    if (!inputDry_) {
-        inputDry_ = true;
-        inputRanDryAtPit_ = now;
-        return;
-    }
-    if (now - inputRanDryAtPit_ >= uint64_t{config_.idleEndTicks} * kPitPerTick) {
-        keyboard.push(kEscKey);
-        inputRanDryAtPit_ = now;
-    }
+    if (input_) input_->feed(*this);
 }
 
 void Machine::sleepUntil(uint64_t pit) {

@@ -2,24 +2,27 @@
 //
 // Each piece of hardware is a module with a narrow interface (memory, files, text console,
 // console input, clock, speaker, BIOS keyboard, INT 33h mouse, BIOS video). The machine knows
-// nothing of scripts. A Host (headless now; a window and a browser later) plugs in underneath:
-// it delivers input and shows the display, and every waiting loop of the player goes through
+// nothing of scripts. A Host (headless, a window, a browser) plugs in underneath: it delivers
+// the user's input and shows the display, and every waiting loop of the player goes through
 // Machine::wait, so a single-threaded host can hand control back while the player waits.
+// Input from elsewhere (a replay) comes from an InputSource that the machine asks as it waits.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_input.h"
+#include "platform/input_source.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
 #include "platform/renderer.h"
+#include "platform/run_end.h"
 #include "platform/speaker.h"
 #include "platform/text_font.h"
 #include "platform/vga.h"
@@ -28,8 +31,6 @@
 namespace zev {
 
 class Host;
-class ReplayFeeder;
-struct ReplayScript;
 
 struct MachineConfig {
     ClockMode clock = ClockMode::Virtual;
@@ -55,11 +56,13 @@ class Machine {
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // Takes input from a replay instead of the host; call before the player starts.
-    void attachReplay(ReplayScript script);
+    // Takes input from a source besides the host, in place of the one before; call before the
+    // player starts. Nobody attends a run with a source: where the configuration asks for an
+    // idle end, it follows the source's input.
+    void plugInput(std::unique_ptr<InputSource> source);
 
     // One pass of a waiting loop. Moves virtual time, or sleeps on the real clock while
-    // letting the host deliver input; then applies replay events that became available.
+    // letting the host deliver input; then lets in what the input source has due.
     void wait(WaitKind kind);
     // Waits n milliseconds (beeps, pauses).
     void waitMillis(uint32_t ms);
@@ -101,27 +104,27 @@ class Machine {
     // Sounds the speaker at hz, waits ms, silences it.
     void beep(uint32_t hz, uint32_t ms);
 
-    // Flushes the console mirror, finishes the speaker recording and writes the final screen
-    // (a failure is reported on stderr and leaves the exit status alone). Called once at the
-    // end; the destructor calls it when nobody did.
+    // A listener hears the end of the run from now on; it must outlive the machine's
+    // shutdown. The machine adds the speaker recording and the final screenshot its
+    // configuration asks for.
+    void addEndListener(RunEndListener& listener);
+    // The player ends: the end listeners hear it while its last screen is still up; only the
+    // first call counts. The player restores the text screen after it.
+    void signalPlayerEnd();
+    // Flushes the console mirror, then the end listeners finish what they wrote (the speaker
+    // recording, the final screen). Called once at the end; the destructor calls it when
+    // nobody did.
     void shutdown();
 
     // The program is past its start-up and runs: the host shows the display from now on.
     void startShowing();
 
-    // Keeps the displayed picture as it is now for the final screenshot; only the first call
-    // counts. The end of the run calls it before it restores the text screen.
-    void captureFinalScreen();
     // Renders the display and writes it as PNG; false with the problem in error.
     bool writeScreenshot(const std::string& file, std::string& error) const;
 
     // What went wrong while the machine was built (the recording could not be started);
     // empty when all is well.
     const std::string& startupError() const { return startupError_; }
-
-    // Takes a screenshot into the file (a replay's shot event). The machine sets it to
-    // writeScreenshot, reporting a failure on stderr; a host may put its own in place.
-    std::function<void(const std::string& file)> screenshot;
 
     Memory memory;
     TextConsole console;
@@ -135,25 +138,24 @@ class Machine {
     TextFont textFont;  // the character generator the text screen is shown with
 
   private:
+    void startOutputs();  // the speaker recording and final screenshot the configuration asks for
     void pollSlow();
-    void feedInput();  // replay events that are due, then the idle end
-    void checkIdleEnd();
+    void feedInput();               // what the input source has due
     void sleepUntil(uint64_t pit);  // real clock: sleeps in short slices, pumping the host
     void sleepSlice(uint64_t pit, uint64_t longestMicros);  // real clock: one slice towards pit
 
     Host& host_;
     MachineConfig config_;
-    std::unique_ptr<ReplayFeeder> replay_;
+    std::unique_ptr<InputSource> input_;                         // null: the host's input alone
+    std::vector<std::unique_ptr<RunEndListener>> ownListeners_;  // from the configuration
+    std::vector<RunEndListener*> endListeners_;
+    bool playerEnded_ = false;
     uint32_t pollCountdown_ = 1;
     uint64_t lastHostPollUs_ = 0;
-    bool inputDry_ = true;  // nothing left to deliver since inputRanDryAtPit_
-    uint64_t inputRanDryAtPit_ = 0;
     std::array<uint64_t, 2> pressReads_{};
     std::string startupError_;
     bool shutDown_ = false;
-    Frame finalScreen_;
-    bool finalCaptured_ = false;
-    bool inputStarted_ = false;  // replay input flows from the player's first poll on
+    bool inputStarted_ = false;  // the source's input flows from the player's first poll on
     bool endRequested_ = false;
 };
 

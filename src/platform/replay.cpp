@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "platform/cp866.h"
@@ -268,7 +270,21 @@ bool parseReplay(std::string_view text, std::string_view name, ReplayScript& out
     return true;
 }
 
-ReplayFeeder::ReplayFeeder(ReplayScript script) : events_(std::move(script.events)) {}
+void attachReplay(Machine& machine, ReplayScript script, ReplayFeeder::Shoot shoot) {
+    machine.consoleInput.useLines(std::move(script.lines));
+    machine.plugInput(std::make_unique<ReplayFeeder>(std::move(script), std::move(shoot)));
+}
+
+ReplayFeeder::ReplayFeeder(ReplayScript script, Shoot shoot)
+    : events_(std::move(script.events)), shoot_(std::move(shoot)) {
+    if (shoot_) return;
+    shoot_ = [](const Machine& machine, const std::string& file) {
+        std::string error;
+        if (!machine.writeScreenshot(file, error)) {
+            std::fprintf(stderr, "zevp: cannot write %s: %s\n", file.c_str(), error.c_str());
+        }
+    };
+}
 
 void ReplayFeeder::feed(Machine& machine) {
     for (;;) {
@@ -283,11 +299,11 @@ void ReplayFeeder::feed(Machine& machine) {
     }
 }
 
-void ReplayFeeder::idlePass(Machine& machine) {
+void ReplayFeeder::idle(Machine& machine) {
     feed(machine);
     while (!outstanding_ && next_ < events_.size() && machine.clock.now() >= availableAt_ &&
            events_[next_].kind == ReplayEvent::Kind::Shot) {
-        if (machine.screenshot) machine.screenshot(events_[next_].file);
+        shoot_(machine, events_[next_].file);
         ++next_;
         feed(machine);
     }
@@ -345,6 +361,7 @@ bool ReplayFeeder::consumed(const Machine& machine) const {
             return true;
     }
 }
+
 bool readReplayFile(const std::string& path, ReplayScript& out, std::string& error) {
     constexpr size_t kMaxReplayBytes = 64 << 20;
     File in;

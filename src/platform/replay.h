@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/input_source.h"
 
 namespace zev {
 
@@ -39,18 +42,23 @@ bool parseReplay(std::string_view text, std::string_view name, ReplayScript& out
 bool readReplayFile(const std::string& path, ReplayScript& out, std::string& error);
 
 // Moves replay events into the machine as they become available and are consumed.
-class ReplayFeeder {
+class ReplayFeeder final : public InputSource {
   public:
-    explicit ReplayFeeder(ReplayScript script);
+    // Takes a shot event's screenshot of the machine into the file.
+    using Shoot = std::function<void(const Machine& machine, const std::string& file)>;
+
+    // Without shoot, a shot writes the screenshot and reports a failure on stderr.
+    explicit ReplayFeeder(ReplayScript script, Shoot shoot = {});
 
     // Applies every event that is due; call after anything that may consume an event or
     // move the clock.
-    void feed(Machine& machine);
+    void feed(Machine& machine) override;
     // The player waits for input and found none: a due screenshot event is taken here.
-    void idlePass(Machine& machine);
-    bool finished() const { return next_ >= events_.size() && !outstanding_; }
-    // Finished, and no wait event still holds the clock: nothing is left to deliver.
-    bool drained(uint64_t nowPit) const { return finished() && nowPit >= availableAt_; }
+    void idle(Machine& machine) override;
+    // Every event was taken, and no wait event still holds the clock.
+    bool ranDry(uint64_t nowPit) const override {
+        return next_ >= events_.size() && !outstanding_ && nowPit >= availableAt_;
+    }
 
   private:
     // Applies one event; false when it cannot be delivered yet (a full keyboard buffer).
@@ -58,10 +66,15 @@ class ReplayFeeder {
     bool consumed(const Machine& machine) const;
 
     std::vector<ReplayEvent> events_;
+    Shoot shoot_;
     size_t next_ = 0;
     bool outstanding_ = false;  // the event before next_ was delivered and not yet consumed
     uint64_t mark_ = 0;         // consumption counter the outstanding event waits on
     uint64_t availableAt_ = 0;  // PIT time from which the next event may be delivered
 };
+
+// Plays a replay into the machine: its lines become the console's input, its events the
+// machine's input source.
+void attachReplay(Machine& machine, ReplayScript script, ReplayFeeder::Shoot shoot = {});
 
 }  // namespace zev

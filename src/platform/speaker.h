@@ -1,18 +1,16 @@
-// The PC speaker: PIT channel 2 drives it while both gate bits of port 0x61 are set. Every
-// change is time-stamped on the machine's clock so that the whole run can be recorded as a
-// WAV file (44100 Hz, 16-bit mono, a square wave at 1193182 / divisor Hz while a tone sounds).
+// The PC speaker: PIT channel 2 drives it while both gate bits of port 0x61 are set, at
+// 1193182 / divisor Hz. Every change is told to its listeners with its time on the machine's
+// clock: the recording of the run and the host's live sound hear the same changes.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <vector>
 
 namespace zev {
 
 class Clock;
 
-// Hears every change of what the speaker sounds, with its time on the machine's clock; a host
-// that plays the speaker live implements it.
+// Hears every change of what the speaker sounds, with its time on the machine's clock.
 class SpeakerListener {
   public:
     virtual ~SpeakerListener() = default;
@@ -23,7 +21,6 @@ class SpeakerListener {
 class Speaker {
   public:
     explicit Speaker(const Clock& clock) : clock_(clock) {}
-    ~Speaker();
 
     // Programs the divisor 1193182 / hz and opens the gate. Below 19 Hz the divisor is the
     // largest, 65535 (18.2 Hz); 0 Hz silences the speaker.
@@ -34,29 +31,18 @@ class Speaker {
     bool sounding() const { return (port61_ & 3) == 3 && divisor_ != 0; }
     double frequency() const;  // of the tone programmed, in Hz
 
-    // Starts recording to path; the file appears whole at finishRecording (false on failure).
-    bool startRecording(const std::string& path);
-    bool finishRecording();
-    bool recording() const { return wav_ != nullptr; }
-
-    // Null for none; the listener must outlive its place here.
-    void setListener(SpeakerListener* listener) { listener_ = listener; }
+    // A listener hears every change from now on, until it is removed; it must outlive its
+    // place here.
+    void addListener(SpeakerListener& listener);
+    void removeListener(SpeakerListener& listener);
 
   private:
-    void renderUntil(uint64_t pit);
-    void tell();              // the listener, after a change
-    void discardRecording();  // closes and removes the unfinished file
+    void tell();  // the listeners, after a change
 
     const Clock& clock_;
-    SpeakerListener* listener_ = nullptr;
+    std::vector<SpeakerListener*> listeners_;
     uint8_t port61_ = 0;
     uint16_t divisor_ = 0;
-    std::FILE* wav_ = nullptr;
-    std::string wavPath_, tempPath_;
-    uint64_t renderedSamples_ = 0;
-    double phase_ = 0;  // of the square wave, in periods (0..1)
-    bool wasSounding_ = false;
-    bool writeFailed_ = false;
 };
 
 }  // namespace zev

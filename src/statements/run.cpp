@@ -24,15 +24,6 @@ void copyLabelName(char (&out)[kLabelNameSize], const char* name) {
     out[kLabelNameSize - 1] = 0;
 }
 
-bool sameLabel(const char* a, const char* b, bool foldCase) {
-    for (int i = 0; i < kLabelNameSize - 1; ++i) {
-        const uint8_t x = a[i], y = b[i];
-        if ((foldCase ? foldAscii(x) : x) != (foldCase ? foldAscii(y) : y)) return false;
-        if (x == 0) return true;
-    }
-    return true;
-}
-
 // The label that is the current token, read up to readPosition behind it.
 void recordLabel(Player& p) {
     Tokenizer& t = p.tok;
@@ -42,7 +33,8 @@ void recordLabel(Player& p) {
             label.position = t.readPosition;
             return;
         }
-        if (sameLabel(label.name, t.tokenText, false)) scriptError(p, kDuplicateLabel);
+        if (sameLabelName(label.name, t.tokenText, LabelCase::Exact))
+            scriptError(p, kDuplicateLabel);
     }
     scriptError(p, kLabelTableFull);
 }
@@ -290,7 +282,7 @@ void execStatement(Player& p) {
 int64_t findLabel(const Player& p, const char* name) {
     for (const Label& label : p.run.labels) {
         if (label.name[0] == 0) break;
-        if (sameLabel(label.name, name, true)) return label.position;
+        if (sameLabelName(label.name, name, LabelCase::Folded)) return label.position;
     }
     return -1;
 }

@@ -46,13 +46,13 @@ WebHost::~WebHost() {
 }
 
 void WebHost::attach(Machine& machine) {
-    if (machine.clock.mode() == ClockMode::Real) machine.speaker.setListener(this);
+    if (machine.clock.mode() == ClockMode::Real) machine.speaker.addListener(*this);
     lines_ = std::make_unique<KeyboardLineSource>(machine);
     machine.consoleInput.useLineSource(lines_.get());
 }
 
 void WebHost::detach(Machine& machine) {
-    machine.speaker.setListener(nullptr);
+    machine.speaker.removeListener(*this);
     machine.consoleInput.useLineSource(nullptr);
     lines_.reset();
     zevp_tone(0, 0);

@@ -13,6 +13,8 @@ constexpr uint64_t kDelayPit = kPitHz * 3 * kBlockSamples / kSampleRate;
 // Further apart than this, the device's clock and the machine's are brought together again.
 constexpr uint64_t kResyncPit = kPitHz / 10;
 constexpr size_t kMaxPending = 4096;
+// A tone's level rises and falls over a millisecond, so that its edges do not click.
+constexpr double kEdgeSeconds = 0.001;
 
 }  // namespace
 
@@ -33,9 +35,11 @@ std::unique_ptr<AudioOut> AudioOut::open(std::string& error) {
         error = SDL_GetError();
         return nullptr;
     }
-    out->wave_ = SquareWave(have.freq);
+    out->wave_ = SquareWave(have.freq, kEdgeSeconds);
     return out;
 }
+
+AudioOut::AudioOut() : wave_(kSampleRate, kEdgeSeconds) {}
 
 AudioOut::~AudioOut() {
     close();
@@ -92,15 +96,13 @@ void AudioOut::fill(int16_t* out, size_t n) {
         pending_.clear();
     }
     const uint64_t ideal = now > kDelayPit ? now - kDelayPit : 0;
-    uint64_t at = wave_.sampleTime(syncPit_, samplesSinceSync_);
+    const uint64_t at = wave_.nextSampleTime();
     const uint64_t drift = at > ideal ? at - ideal : ideal - at;
     if (!synced_ || drift > kResyncPit) {
-        syncPit_ = at = ideal;
-        samplesSinceSync_ = 0;
+        wave_.startAt(ideal);
         synced_ = true;
     }
-    wave_.render(out, n, at, queue_);
-    samplesSinceSync_ += n;
+    wave_.render(out, n, queue_);
 }
 
 }  // namespace zev

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/audio_wave.h"
 #include "platform/speaker.h"
+#include "platform/square_wave.h"
 
 namespace zev {
 
@@ -33,7 +33,7 @@ class AudioOut final : public SpeakerListener {
     bool handleRemoval(SDL_AudioDeviceID device);
 
   private:
-    AudioOut() : wave_(44100) {}
+    AudioOut();
     static void callback(void* self, Uint8* stream, int len);
     void fill(int16_t* out, size_t n);
     uint64_t pitNow() const;
@@ -47,9 +47,7 @@ class AudioOut final : public SpeakerListener {
     // The callback's own.
     SquareWave wave_;
     std::deque<ToneChange> queue_;
-    uint64_t syncPit_ = 0;  // machine time of the first sample since the clocks were joined
-    uint64_t samplesSinceSync_ = 0;
-    bool synced_ = false;
+    bool synced_ = false;  // the wave's samples stand on the machine's clock
 };
 
 }  // namespace zev

@@ -185,7 +185,7 @@ void WindowHost::openSound(std::string& warning) {
 void WindowHost::attach(Machine& machine, bool typedLines) {
     // Sound follows the real clock only; virtual time runs far ahead of any device.
     if (audio_ && machine.clock.mode() == ClockMode::Real) {
-        machine.speaker.setListener(audio_.get());
+        machine.speaker.addListener(*audio_);
         audio_->start(machine.clock.now());
     } else {
         audio_.reset();
@@ -197,7 +197,7 @@ void WindowHost::attach(Machine& machine, bool typedLines) {
 }
 
 void WindowHost::detach(Machine& machine) {
-    machine.speaker.setListener(nullptr);
+    if (audio_) machine.speaker.removeListener(*audio_);
     machine.consoleInput.useLineSource(nullptr);
     lines_.reset();
 }
@@ -274,7 +274,7 @@ void WindowHost::handle(const SDL_Event& e, Machine& machine) {
             break;
         case SDL_AUDIODEVICEREMOVED:
             if (!e.adevice.iscapture && audio_ && audio_->handleRemoval(e.adevice.which)) {
-                machine.speaker.setListener(nullptr);
+                machine.speaker.removeListener(*audio_);
                 audio_.reset();
                 std::fputs("zevp: the sound device went away; the speaker stays silent\n", stderr);
             }
