@@ -14,12 +14,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Each surface's options: its dictionary, and an input length that holds every structure
-# the reader knows while keeping each run short (a line-by-line reader needs a few lines,
-# a font library two fonts, star.lib its image, a container a block that fills the streaming data area).
+# the reader knows while keeping each run short (a line-by-line reader needs a few lines, a
+# font library two fonts, star.lib its image, a container a block that fills the streaming
+# data area).
 options_of() {
   case $1 in
-    script) echo -dict=fuzz/script.dict ;;
-    basic) echo -dict=fuzz/script.dict -max_len=2048 ;;
+    script | basic) echo -dict=fuzz/script.dict -max_len=2048 ;;
     png) echo -dict=fuzz/png.dict ;;
     manifest) echo -max_len=256 ;;
     replay) echo -max_len=2048 ;;
