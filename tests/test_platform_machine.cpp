@@ -85,9 +85,16 @@ TEST(PlatformMachine, ShutdownWritesTheRecordingOfTheRun) {
     }
     fs::remove_all(dir);
 
+    // A machine that could not start leaves no final screen behind either.
+    fs::create_directories(dir);
     config.wavPath = (dir / "no" / "such" / "dir.wav").string();
-    Machine broken(config, host, nullptr);
-    EXPECT_EQ(broken.startupError(), "cannot write " + config.wavPath);
+    config.screenshotPath = (dir / "end.png").string();
+    {
+        Machine broken(config, host, nullptr);
+        EXPECT_EQ(broken.startupError(), "cannot write " + config.wavPath);
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+    fs::remove_all(dir);
 }
 
 TEST(PlatformMachine, ShutdownSaysWhatCouldNotBeWrittenRecordingFirst) {

@@ -62,6 +62,15 @@ TEST(WindowAudio, ToneEdgesFadeInsteadOfClicking) {
     for (size_t i = end; i < end + kRate / 1000; ++i) EXPECT_LE(std::abs(s[i + 1]), std::abs(s[i]));
 }
 
+TEST(WindowAudio, AToneOutOfSilenceStartsOnARisingEdgeAsTheRecordingDoes) {
+    // 440 Hz stopped half way through a period, then again after a silence.
+    const uint64_t stop = kPitHz / 10 + kPitHz / 880;
+    const std::vector<int16_t> s = play({{0, 440}, {stop, 0}, {kPitHz / 5, 440}}, kRate / 4);
+    const size_t again = kRate / 5;
+    EXPECT_EQ(s[again - 1], 0);
+    for (size_t i = again; i < again + kRate / 1000; ++i) EXPECT_GE(s[i], 0) << "at " << i;
+}
+
 TEST(WindowAudio, AStepOfATuneJoinsTheNextWithoutAGapAndWithoutLosingPhase) {
     // The blink's steps: new frequencies one after the other, and a beep that stops and
     // starts again at the same moment, across block boundaries.

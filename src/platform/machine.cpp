@@ -47,12 +47,13 @@ void Machine::startOutputs() {
     if (!config_.wavPath.empty()) {
         std::unique_ptr<WavRecorder> wav = WavRecorder::start(config_.wavPath);
         if (!wav) {
+            // The player does not start: no final screen of it either.
             startupError_ = "cannot write " + config_.wavPath;
-        } else {
-            speaker.addListener(*wav);
-            addEndListener(*wav);
-            ownListeners_.push_back(std::move(wav));
+            return;
         }
+        speaker.addListener(*wav);
+        addEndListener(*wav);
+        ownListeners_.push_back(std::move(wav));
     }
     if (!config_.screenshotPath.empty()) {
         ownListeners_.push_back(std::make_unique<FinalScreenshot>(config_.screenshotPath));

@@ -122,8 +122,8 @@ class Machine {
     // Renders the display and writes it as PNG; false with the problem in error.
     bool writeScreenshot(const std::string& file, std::string& error) const;
 
-    // What went wrong while the machine was built (the recording could not be started);
-    // empty when all is well.
+    // What went wrong while the machine was built (the recording could not be started: the
+    // player is not to start, and the machine writes no final screen); empty when all is well.
     const std::string& startupError() const { return startupError_; }
 
     Memory memory;
