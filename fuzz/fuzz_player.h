@@ -37,6 +37,8 @@ inline constexpr uint16_t kEscKeyWord = 0x011B;
 // virtual time before every wait is cut short.
 inline constexpr uint64_t kStatementBudget = 20000;
 inline constexpr uint64_t kWaitBudgetTicks = 2000;
+// Ticks without input after the replay's last event before the machine delivers Esc.
+inline constexpr uint32_t kIdleEndTicks = 36;
 
 // A machine without a user. Once the run has used its budget of virtual time the keyboard
 // always holds an Esc: every wait ends at its next pass and the next token ends the run.
@@ -68,7 +70,7 @@ inline MachineConfig fuzzConfig(uint64_t memory) {
     MachineConfig config;
     config.clock = ClockMode::Virtual;
     config.memoryLimit = memory;
-    config.idleEndTicks = 36;
+    config.idleEndTicks = kIdleEndTicks;
     return config;  // no recording, no screenshot: a run writes no file
 }
 
