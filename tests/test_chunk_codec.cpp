@@ -347,7 +347,11 @@ TEST(ChunkDecoder, AgreesWithReferenceOnRandomStreams) {
         }
         const size_t cut = rng() % 5 == 0 ? rng() % (s.size() + 1) : s.size();
         const size_t room = rng() % 4 == 0 ? rng() % (n + 1) : 40000;
-        Bytes a(40000, 0x5A), b(40000, 0x5A);
+        // A destination whose former bytes tell their places apart, so that any byte put
+        // back wrongly shows.
+        Bytes a(40000);
+        for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i ^ (i >> 8));
+        Bytes b = a;
         const ChunkResult ra = decodeChunk(s.data(), cut, a.data(), room);
         const ChunkResult rb = referenceDecode(s.data(), cut, b.data(), room);
         ASSERT_EQ(static_cast<int>(ra.status), static_cast<int>(rb.status)) << iter;

@@ -11,6 +11,7 @@
 
 #include "authoring/container_writer.h"
 #include "authoring/synthetic.h"
+#include "format/chunk_format.h"
 #include "format/chunk.h"
 
 namespace zev::authoring {
@@ -173,7 +174,9 @@ TEST(ContainerWriter, MapIsOneChunk) {
     w.addBlock('B', "stored", grid, stored);
     const auto parsed = parseContainer(w.bytes());
     ASSERT_EQ(parsed.blocks.size(), 2u);
-    EXPECT_EQ(parsed.blocks[1].data[1], 0x80 | (4801 >> 8));
+    const uint32_t word = readChunkWord(parsed.blocks[1].data.data());
+    EXPECT_TRUE(isStoredChunk(word));
+    EXPECT_EQ(chunkLength(word), 4801u);
     EXPECT_EQ(unpackBlock(parsed.blocks[1]), grid);
 }
 

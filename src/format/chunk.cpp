@@ -84,10 +84,11 @@ inline void move(uint8_t* out, const uint8_t* from) {
 // Short tokens are moved kWide bytes at a time, whatever their length: the bytes a move
 // writes beyond the token are rewritten by the tokens that follow.
 constexpr uint32_t kWide = 32;
-// The stream bytes a short token needs at its start: its own two and a wide literal run.
-constexpr ptrdiff_t kInputMargin = 2 + kWide;
-// The destination's bytes are kept this many at a time ahead of the wide moves.
-constexpr size_t kKeepBlock = 1024;
+// The stream bytes a short literal run needs at its start: its own two, its wide move and
+// the copy token that may follow it.
+constexpr ptrdiff_t kInputMargin = 2 + kWide + kMaxTokenBytes;
+// The room a token needs at its start: its wide move and that of the copy behind.
+constexpr ptrdiff_t kWideSpan = 2 * kWide;
 
 // d * ceil(8 / d) for the distances d below 8: the multiple of the period that reaches back
 // at least 8 bytes.
@@ -130,10 +131,38 @@ inline void wideOverlapping(uint8_t* out, size_t distance) {
     }
 }
 
-// The destination's bytes as they were before the call, where wide moves may have written
-// ahead of the output: a chunk that fails puts them back, so that nothing beyond its output
-// so far is changed. Indexed like the destination.
-thread_local uint8_t overwritten[kMaxChunkOutput];
+// The destination's bytes as they were before the call, where wide moves may write ahead of
+// the output: a chunk that fails puts them back, so that nothing beyond its output so far is
+// changed. They are kept by aligned blocks of the destination, one block ahead of the wide
+// moves, which write at most kWideSpan bytes past the output: what a failure puts back lies
+// in the output's block and the next, so two slots that take turns hold it (and stay in the
+// cache).
+constexpr size_t kKeepBlock = 1024;
+thread_local uint8_t keptBlocks[2][kKeepBlock];
+
+uint8_t* keptSlot(size_t position) {
+    return keptBlocks[(position / kKeepBlock) & 1];
+}
+
+// Keeps the block of the destination that begins at `at` (a multiple of kKeepBlock below
+// limit); returns where the kept bytes end.
+size_t keepBlock(uint8_t* dst, size_t at, size_t limit) {
+    const size_t n = std::min(kKeepBlock, limit - at);
+    if (n == kKeepBlock)  // a fixed size, which compiles to moves
+        std::memcpy(keptSlot(at), dst + at, kKeepBlock);
+    else
+        std::memcpy(keptSlot(at), dst + at, n);
+    return at + n;
+}
+
+// Puts the kept bytes of dst[from .. to) back.
+void putKeptBack(uint8_t* dst, size_t from, size_t to) {
+    while (from < to) {
+        const size_t end = std::min(to, (from / kKeepBlock + 1) * kKeepBlock);
+        std::memcpy(dst + from, keptSlot(from) + from % kKeepBlock, end - from);
+        from = end;
+    }
+}
 
 // A coded chunk in one pass that checks each token as it copies it, failing at the first
 // bad token with the output written so far (and nothing else) in dst. Two loops: while the
@@ -150,21 +179,21 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
     uint8_t* out = dst;
     // The chunk's end may lie past the room given: it is counted, never pointed at.
     uint8_t* const room = dst + limit;
-    uint8_t* kept = dst;  // the destination's former bytes are in `overwritten` up to here
+    size_t kept = 0;  // the destination's former bytes are kept up to here
     // Passed where the loop stands, so that the loop keeps them in registers.
     const auto stop = [&](ChunkStatus status, const uint8_t* at, uint8_t* end) {
-        if (kept > end)
-            std::memcpy(end, overwritten + (end - dst), static_cast<size_t>(kept - end));
+        putKeptBack(dst, static_cast<size_t>(end - dst), kept);
         return ChunkResult{status, static_cast<uint32_t>(end - dst), static_cast<size_t>(at - src)};
     };
-    while (s < sWide && room - out > static_cast<ptrdiff_t>(kWide)) {
-        uint8_t* const from = std::max(kept, out);
-        kept = from + std::min<size_t>(kKeepBlock, static_cast<size_t>(room - from));
-        std::memcpy(overwritten + (from - dst), from, static_cast<size_t>(kept - from));
-        // Wide moves from here write below `kept`.
-        uint8_t* const wideEnd = kept - kWide;
+    while (s < sWide && room - out > kWideSpan) {
+        // The block after the kept ones, or the output's own when it has passed them.
+        const size_t produced = static_cast<size_t>(out - dst);
+        kept = keepBlock(dst, std::max(kept, produced - produced % kKeepBlock), limit);
+        // A token begun before wideEnd writes below `kept`, and so does a copy right behind
+        // a wide literal run.
+        uint8_t* const wideEnd = dst + kept - kWideSpan;
         while (out < wideEnd && s < sWide) {
-            const uint8_t first = *s;
+            uint8_t first = *s;
             if (isLiteralToken(first)) {
                 uint32_t length;
                 if (isShortToken(first)) {
@@ -174,41 +203,45 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
                     length = highField(s);
                     s += 2;
                 }
-                if (length <= kWide) {
-                    move<16>(out, s);
-                    move<16>(out + 16, s + 16);
-                } else {
+                if (length > kWide) {
                     if (length > static_cast<size_t>(room - out))
                         return stop(ChunkStatus::Overrun, s, out);
                     if (length > static_cast<size_t>(sEnd - s))
                         return stop(ChunkStatus::Truncated, s, out);
                     copyBytes(out, s, length);
+                    s += length;
+                    out += length;
+                    continue;
                 }
+                move<16>(out, s);
+                move<16>(out + 16, s + 16);
                 s += length;
                 out += length;
-            } else {
-                const uint32_t offset = copyOffset(s);
-                const uint32_t length = copyLength(s);
-                s += tokenBytes(first);
-                const size_t produced = static_cast<size_t>(out - dst);
-                if (length <= kWide && offset < produced) {
-                    const size_t distance = produced - offset;
-                    if (distance >= 16) {
-                        move<16>(out, out - distance);
-                        move<16>(out + 16, out - distance + 16);
-                    } else {
-                        wideOverlapping(out, distance);
-                    }
-                } else {
-                    if (length > static_cast<size_t>(room - out))
-                        return stop(ChunkStatus::Overrun, s, out);
-                    if (length != 0) {
-                        if (offset >= produced) return stop(ChunkStatus::BadReference, s, out);
-                        copyForward(out, dst + offset, length);
-                    }
-                }
-                out += length;
+                // Mostly a copy follows, which the margins still hold.
+                first = *s;
+                if (isLiteralToken(first)) continue;
             }
+            const uint32_t offset = copyOffset(s);
+            const uint32_t length = copyLength(s);
+            s += tokenBytes(first);
+            const size_t produced = static_cast<size_t>(out - dst);
+            if (length <= kWide && offset < produced) {
+                const size_t distance = produced - offset;
+                if (distance >= 16) {
+                    move<16>(out, out - distance);
+                    move<16>(out + 16, out - distance + 16);
+                } else {
+                    wideOverlapping(out, distance);
+                }
+            } else {
+                if (length > static_cast<size_t>(room - out))
+                    return stop(ChunkStatus::Overrun, s, out);
+                if (length != 0) {
+                    if (offset >= produced) return stop(ChunkStatus::BadReference, s, out);
+                    copyForward(out, dst + offset, length);
+                }
+            }
+            out += length;
         }
     }
     while (static_cast<uint32_t>(out - dst) != total) {

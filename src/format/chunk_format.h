@@ -15,6 +15,7 @@
 // in ascending order, so a source that reaches into the bytes being written repeats them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zev {
@@ -69,8 +70,8 @@ inline bool isShortToken(uint8_t first) {
     return (first & kShortFormBit) != 0;
 }
 // The token's own bytes (a literal run's bytes not counted): 1, 2, 3 or 4 by form.
-inline uint32_t tokenBytes(uint8_t first) {
-    return 4 - (first >> 6);
+inline size_t tokenBytes(uint8_t first) {
+    return 4 - (static_cast<size_t>(first) >> 6);
 }
 
 // Readers of a token at t; each needs tokenBytes(t[0]) bytes there.
