@@ -92,7 +92,37 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # The shared libraries the programs and the window module link (SDL2, libpng, zlib, the C++
-# runtime) decide the
-# dependencies, with the versions dpkg-shlibdeps finds.
+# runtime) decide the dependencies, with the versions dpkg-shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The player opens libpng only when it writes a picture (dlopen), which dpkg-shlibdeps cannot
+# see: the package of the libpng the build found is named here, in the form its shlibs file
+# gives (Debian 12: libpng16-16 (>= 1.6.2-1)).
+find_package(PNG QUIET)
+find_program(DPKG_QUERY dpkg-query)
+if(PNG_FOUND AND DPKG_QUERY)
+  file(REAL_PATH "${PNG_LIBRARY}" png_library)
+  # dpkg knows a file of a merged /usr under the path its package gives, with or without /usr.
+  string(REGEX REPLACE "^/usr/" "/" png_library_unmerged "${png_library}")
+  execute_process(COMMAND ${DPKG_QUERY} -S "${png_library}" OUTPUT_VARIABLE png_owner
+                  ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT png_owner)
+    execute_process(COMMAND ${DPKG_QUERY} -S "${png_library_unmerged}" OUTPUT_VARIABLE png_owner
+                    ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+  string(REGEX MATCH "^[^:]+" png_package "${png_owner}")
+  if(png_package)
+    set(png_dependency "${png_package}")
+    execute_process(COMMAND ${DPKG_QUERY} --control-path "${png_package}" shlibs
+                    OUTPUT_VARIABLE png_shlibs ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(png_shlibs AND EXISTS "${png_shlibs}")
+      file(STRINGS "${png_shlibs}" png_rows REGEX "^libpng[0-9]* [0-9]+ ")
+      if(png_rows)
+        list(GET png_rows 0 png_row)
+        string(REGEX MATCH "^[^ ]+ [^ ]+ (.+)$" png_row "${png_row}")
+        set(png_dependency "${CMAKE_MATCH_1}")
+      endif()
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${png_dependency}")
+  endif()
+endif()
 include(CPack)

@@ -3,9 +3,9 @@
 // debug mode. The mutator edits the headers' fields (container_mutator.h).
 #include <vector>
 
+#include "container/container.h"
 #include "container_mutator.h"
 #include "format/chunk.h"
-#include "container/container.h"
 #include "fuzz_player.h"
 
 namespace {

@@ -17,7 +17,6 @@ LAYERS = [
     ("tools", ["tools/"]),
     ("authoring", ["authoring/"]),
     ("entry", ["core/"]),
-    ("hosts", ["hosts/"]),
     ("statements", ["statements/"]),
     ("interaction", ["interaction/"]),
     ("values", ["values/"]),
@@ -28,6 +27,8 @@ LAYERS = [
     # The player's record and the two ways every layer takes: the allocator and the exit.
     ("record", ["core/player.h", "core/fatal.h", "core/tracked_memory.h", "*_state.h"]),
     ("format", ["format/"]),
+    # The hosts plug in under the virtual PC: they implement its Host and see nothing above it.
+    ("hosts", ["hosts/"]),
     ("platform", ["platform/"]),
 ]
 

@@ -12,7 +12,7 @@ set(ZEV_PLATFORM_SOURCES
   src/platform/memory.cpp src/platform/mouse.cpp src/platform/pc_keys.cpp
   src/platform/renderer.cpp src/platform/replay.cpp src/platform/speaker.cpp
   src/platform/square_wave.cpp src/platform/text_font.cpp src/platform/vga.cpp
-  src/platform/video.cpp src/platform/wav_recorder.cpp)
+  src/platform/video.cpp src/platform/wav_recorder.cpp src/platform/zero_pages.cpp)
 
 # The container's formats, shared by the player and the authoring library.
 set(ZEV_FORMAT_SOURCES src/format/chunk.cpp src/format/score_header.cpp)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "container/side_file_search.h"
 #include "player_rig.h"
 #include "test_files.h"
 
@@ -81,6 +83,60 @@ TEST(SideFiles, AMissingLibrarySaysWhereThePlayerLooked) {
     EXPECT_EQ(run.out, fatalLine(8, "File not found: font.lib"));
     EXPECT_NE(run.err.find("libs"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("current directory"), std::string::npos) << run.err;
+}
+
+// Where a search looks, as the message names the places, for the container paths a user
+// gives: the container's folder as written, without the separators that end it.
+TEST(SideFiles, TheContainersFolderAsTheUserWroteIt) {
+    const std::string here = "the current directory";
+    const struct {
+        const char* dataDir;
+        const char* container;
+        std::vector<std::string> folders;  // without the installed folder, which comes last
+        const char* path;                  // where the file was looked for first
+    } cases[] = {
+        {"", "t.zev", {here}, "font.lib"},
+        {"", "lesson/t.zev", {here, "lesson"}, "font.lib"},
+        {"", "lesson//t.zev", {here, "lesson"}, "font.lib"},
+        {"", "a/lesson/", {here, "a/lesson"}, "font.lib"},
+        {"", "/t.zev", {here, "/"}, "font.lib"},
+        {"", "/srv/lesson/t.zev", {here, "/srv/lesson"}, "font.lib"},
+        {"", "./t.zev", {here}, "font.lib"},
+        {"libs", "lesson/t.zev", {"libs"}, "libs/font.lib"},
+        {"libs/", "t.zev", {"libs/"}, "libs/font.lib"},
+        {"/", "t.zev", {"/"}, "/font.lib"},
+        {".", "lesson/t.zev", {here}, "font.lib"},
+    };
+    for (const auto& c : cases) {
+        const SideFileSearch search = findSideFile(c.dataDir, c.container, "font.lib");
+        EXPECT_FALSE(search.found) << c.container;
+        EXPECT_EQ(search.path, c.path) << c.container;
+        std::vector<std::string> folders = search.folders;
+        if (!*c.dataDir) {
+            ASSERT_FALSE(folders.empty()) << c.container;
+            EXPECT_EQ(folders.back(),
+                      (std::filesystem::path(ZEVP_BUILD_DIR) / "share/zevp").string())
+                << c.container;
+            folders.pop_back();
+        }
+        EXPECT_EQ(folders, c.folders) << c.container;
+    }
+}
+
+TEST(SideFiles, TheFirstFolderHoldingARegularFileWins) {
+    TempDir dir;
+    const std::filesystem::path lesson = dir.path / "lesson";
+    std::filesystem::create_directories(lesson / "star.lib");  // a folder is no side file
+    writeText(lesson / "font.lib", "x");
+    const std::string container = (lesson / "t.zev").string();
+    const SideFileSearch font = findSideFile("", lesson.string() + "//t.zev", "font.lib");
+    EXPECT_TRUE(font.found);
+    EXPECT_EQ(font.path, (lesson / "font.lib").string());
+    EXPECT_EQ(font.folders, (std::vector<std::string>{"the current directory", lesson.string()}));
+    EXPECT_FALSE(findSideFile("", container, "star.lib").found);
+    const SideFileSearch inDataDir = findSideFile(lesson.string() + "/", container, "font.lib");
+    EXPECT_TRUE(inDataDir.found);
+    EXPECT_EQ(inDataDir.path, (lesson / "font.lib").string());
 }
 
 }  // namespace

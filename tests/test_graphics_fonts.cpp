@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "container/side_file_search.h"
 #include "core/fatal.h"
 #include "core/player.h"
-#include "container/side_file_search.h"
 #include "graphics/fonts.h"
 #include "platform/host.h"
 #include "platform/machine.h"

@@ -117,7 +117,7 @@ TEST_F(GlyphTest, CellsOutsideTheGridDrawNothing) {
     EXPECT_EQ(drawGlyph(p, 'A', 4800), 1);
     EXPECT_EQ(drawGlyph(p, 'A', -1), 1);
     for (int k = 0; k < 4; ++k) {
-        const std::vector<uint8_t>& plane = m.vga.plane(k);
+        const ZeroedBytes& plane = m.vga.plane(k);
         EXPECT_EQ(std::count(plane.begin(), plane.end(), 0), 65536) << k;
     }
 }

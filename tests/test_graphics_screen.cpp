@@ -42,7 +42,7 @@ TEST_F(ScreenTest, FindInGridGivesOneBasedPositions) {
 }
 
 TEST_F(ScreenTest, HerculesTextResetBlanks2048Cells) {
-    std::vector<uint8_t>& memory = m.video.hercules.memory;
+    ZeroedBytes& memory = m.video.hercules.memory;
     std::fill(memory.begin(), memory.end(), 0xAA);
     herculesTextReset(p);
     EXPECT_EQ(memory[0], 0x20);

@@ -203,7 +203,7 @@ TEST_F(ShowTest, PaletteIsLoadedAtTheStartOfARetrace) {
 
 // The Hercules driver's mode set: graphics registers, 32 KiB of cleared memory, display on.
 TEST_F(ShowTest, HerculesGraphicsSetUp) {
-    std::vector<uint8_t>& memory = m.video.hercules.memory;
+    ZeroedBytes& memory = m.video.hercules.memory;
     std::fill(memory.begin(), memory.end(), 0x55);
     EXPECT_TRUE(VideoModeTable[4].ops.setMode(p, VideoModeTable[4]));
     EXPECT_EQ(memory[32767], 0);
@@ -228,7 +228,7 @@ TEST_F(ShowTest, LinearModeCopiesOneBytePerPixel) {
     add("p", picture({2, 10, 5, 4, 3}, [](uint32_t i) { return static_cast<uint8_t>(100 + i); }));
     load();
     showPicture(p, "p", -1);
-    const std::vector<uint8_t>& memory = m.vga.linearMemory();
+    const ZeroedBytes& memory = m.vga.linearMemory();
     EXPECT_EQ(memory[5 * 320 + 9], 0);
     EXPECT_EQ(memory[5 * 320 + 10], 100);
     EXPECT_EQ(memory[5 * 320 + 13], 103);
@@ -243,7 +243,7 @@ TEST_F(ShowTest, HerculesRowsGoToTheirBanks) {
     add("q", picture({4, 1, 0, 3, 1}, [](uint32_t i) { return static_cast<uint8_t>(0xA0 + i); }));
     load();
     showPicture(p, "p", -1);
-    const std::vector<uint8_t>& memory = m.video.hercules.memory;
+    const ZeroedBytes& memory = m.video.hercules.memory;
     EXPECT_EQ(memory[1 * 8192 + 1 * 90 + 2], 0);  // row 5, plane 0 of the first screen byte
     EXPECT_EQ(memory[1 * 8192 + 1 * 90 + 3], 4);
     EXPECT_EQ(memory[2 * 8192 + 1 * 90 + 2], 8);   // row 6

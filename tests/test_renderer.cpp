@@ -3,12 +3,13 @@
 #include <array>
 #include <string>
 
-#include "platform/console.h"
 #include "hosts/headless/headless_host.h"
+#include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/renderer.h"
 #include "platform/text_font.h"
 #include "player_rig.h"
+#include "test_files.h"
 
 namespace zev {
 namespace {
@@ -175,8 +176,19 @@ std::vector<uint8_t> record(int width, int height, int glyphBytes, uint8_t fill)
     return r;
 }
 
+// The font a library gives, read from memory and from a file, which must agree.
+TextFont fontOf(const std::vector<uint8_t>& library, uint32_t maxFileBytes = 64000) {
+    const TextFont fromBytes = textFontFromLibrary(library);
+    test::TempDir dir;
+    const std::string path = (dir.path / "font.lib").string();
+    test::writeBytes(path, library);
+    const TextFont fromFile = loadTextFont(path, maxFileBytes);
+    EXPECT_EQ(fromBytes.glyphs, fromFile.glyphs) << "the file gives another font";
+    return fromFile;
+}
+
 TEST(TextFontLoader, TakesTheFirst8x16Record) {
-    const TextFont rig = rigFont();
+    const TextFont rig = fontOf(test::testFontLibrary());
     ASSERT_TRUE(rig.present());
     EXPECT_EQ(rig.row('A', 15), 0xFF);
     EXPECT_EQ(rig.row('B', 0), 0xFF);
@@ -186,11 +198,16 @@ TEST(TextFontLoader, TakesTheFirst8x16Record) {
     // Bytes beyond 16 rows in a glyph are padding.
     std::vector<uint8_t> padded = record(8, 16, 20, 0x00);
     for (int g = 0; g < 256; ++g) padded[8 + g * 20] = static_cast<uint8_t>(g);
-    const TextFont font = textFontFromLibrary(padded);
+    const TextFont font = fontOf(padded);
     ASSERT_TRUE(font.present());
     EXPECT_EQ(font.row(7, 0), 7);
     EXPECT_EQ(font.row(7, 1), 0);
     EXPECT_EQ(font.row(255, 0), 255);
+
+    // What follows the record is not looked at.
+    std::vector<uint8_t> trailed = record(8, 16, 16, 0xFF);
+    trailed.push_back(0x12);
+    EXPECT_TRUE(fontOf(trailed).present());
 }
 
 TEST(TextFontLoader, NoWholeRecordMeansNoFont) {
@@ -202,11 +219,20 @@ TEST(TextFontLoader, NoWholeRecordMeansNoFont) {
     afterGarbage.push_back(0x12);  // the walk stops here, before the 8 x 16 record
     const std::vector<uint8_t> good = record(8, 16, 16, 0xFF);
     afterGarbage.insert(afterGarbage.end(), good.begin(), good.end());
-    for (const auto& lib :
-         {std::vector<uint8_t>{}, truncated, badMagic, afterGarbage, record(16, 16, 32, 0xFF)}) {
-        EXPECT_FALSE(textFontFromLibrary(lib).present());
+    std::vector<uint8_t> shortHeader = record(8, 8, 8, 0);
+    shortHeader.insert(shortHeader.end(), good.begin(), good.begin() + 7);
+    for (const auto& lib : {std::vector<uint8_t>{}, truncated, badMagic, afterGarbage, shortHeader,
+                            record(16, 16, 32, 0xFF)}) {
+        EXPECT_FALSE(fontOf(lib).present());
     }
     EXPECT_FALSE(loadTextFont("/nonexistent/font.lib", 64000).present());
+    // A file longer than the limit is no font library, whatever its first record.
+    test::TempDir dir;
+    const std::string path = (dir.path / "font.lib").string();
+    test::writeBytes(path, good);
+    EXPECT_TRUE(loadTextFont(path, static_cast<uint32_t>(good.size())).present());
+    EXPECT_FALSE(loadTextFont(path, static_cast<uint32_t>(good.size() - 1)).present());
+    EXPECT_FALSE(loadTextFont(dir.path.string(), 64000).present());  // a folder
 }
 
 }  // namespace

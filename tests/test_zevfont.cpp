@@ -16,8 +16,8 @@
 #include "core/fatal.h"
 #include "core/player.h"
 #include "graphics/fonts.h"
-#include "platform/cp866.h"
 #include "hosts/headless/headless_host.h"
+#include "platform/cp866.h"
 #include "platform/machine.h"
 #include "test_files.h"
 

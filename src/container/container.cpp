@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "format/chunk.h"
 #include "core/fatal.h"
 #include "core/player.h"
 #include "core/tracked_memory.h"
+#include "format/chunk.h"
 
 namespace zev {
 namespace {

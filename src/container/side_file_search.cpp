@@ -1,38 +1,49 @@
 // Where the player finds font.lib and star.lib, and what it says when it finds neither.
+// Plain strings and stat(): the search runs at every start, where the C++ library's
+// filesystem would bring its streams and locales into the program.
 #include "container/side_file_search.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdio>
-#include <filesystem>
 
 #include "core/player.h"
 
 namespace zev {
-namespace fs = std::filesystem;
 namespace {
+
+constexpr const char* kCurrentDirectory = "the current directory";
+
+// The folder part of a path as written, without the separators that end it; "/" for a
+// file in the root, empty for a bare file name.
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    const size_t end = path.find_last_not_of('/', slash);
+    return end == std::string::npos ? "/" : path.substr(0, end + 1);
+}
 
 // <prefix>/share/zevp for the program at <prefix>/bin/zevp; empty where the program's own
 // path is unknown.
-fs::path installedDataDir() {
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || program.empty()) return {};
-    return program.parent_path().parent_path() / "share" / "zevp";
+std::string installedDataDir() {
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof exe)) return {};
+    const std::string prefix = folderOf(folderOf(std::string(exe, static_cast<size_t>(n))));
+    return prefix == "/" ? "/share/zevp" : prefix + "/share/zevp";
 }
 
-std::vector<fs::path> searchFolders(const std::string& dataDir, const std::string& containerPath) {
-    if (!dataDir.empty()) return {dataDir};
-    std::vector<fs::path> folders = {"."};
-    const fs::path containerFolder = fs::path(containerPath).parent_path();
-    if (!containerFolder.empty()) folders.push_back(containerFolder);
-    const fs::path installed = installedDataDir();
-    if (!installed.empty()) folders.push_back(installed);
-    return folders;
+std::string inFolder(const std::string& folder, const char* name) {
+    if (folder == ".") return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool isRegularFile(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -40,22 +51,25 @@ bool isRegularFile(const fs::path& path) {
 SideFileSearch findSideFile(const std::string& dataDir, const std::string& containerPath,
                             const char* name) {
     SideFileSearch search;
-    const std::vector<fs::path> folders = searchFolders(dataDir, containerPath);
-    const auto inFolder = [&](const fs::path& folder) {
-        return (folder == "." ? fs::path(name) : folder / name).string();
-    };
-    for (const fs::path& folder : folders) {
-        const std::string shown = folder == "." ? "the current directory" : folder.string();
+    // True when the file is in folder; the folders after it are not looked at (nor is the
+    // program's own path read when the file is found before).
+    const auto lookIn = [&](const std::string& folder) {
+        if (folder.empty()) return false;
+        const std::string shown = folder == "." ? kCurrentDirectory : folder;
         if (std::find(search.folders.begin(), search.folders.end(), shown) != search.folders.end())
-            continue;
+            return false;
         search.folders.push_back(shown);
-        if (isRegularFile(inFolder(folder))) {
-            search.path = inFolder(folder);
-            search.found = true;
-            return search;
-        }
-    }
-    search.path = inFolder(folders.front());
+        if (!isRegularFile(inFolder(folder, name))) return false;
+        search.path = inFolder(folder, name);
+        search.found = true;
+        return true;
+    };
+    const std::string first = dataDir.empty() ? "." : dataDir;
+    const bool found = dataDir.empty() ? lookIn(first) || lookIn(folderOf(containerPath)) ||
+                                             lookIn(installedDataDir())
+                                       : lookIn(first);
+    if (found) return search;
+    search.path = inFolder(first, name);
     return search;
 }
 

@@ -9,9 +9,9 @@
 #include "core/session.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/window/host_module.h"
+#include "hosts/window/window_host.h"
 #include "platform/machine.h"
 #include "platform/replay.h"
-#include "hosts/window/window_host.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // D-Bus, which SDL reaches while it looks for a display, keeps a buffer to the end of the

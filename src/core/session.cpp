@@ -1,8 +1,8 @@
 #include "core/session.h"
 
+#include "container/side_file_search.h"
 #include "core/fatal.h"
 #include "core/player.h"
-#include "container/side_file_search.h"
 #include "core/task_loop.h"
 #include "graphics/fonts.h"
 #include "platform/cp866.h"

@@ -27,8 +27,10 @@ void trackedFree(Player& p, void* address) {
     AllocationTable& table = p.allocations;
     for (int i = table.count - 1; i >= 0; --i) {
         if (table.entries[i].address == address) {
-            std::memmove(&table.entries[i], &table.entries[i + 1],
-                         (table.count - i - 1) * sizeof(Allocation));
+            if (i + 1 < table.count) {
+                std::memmove(&table.entries[i], &table.entries[i + 1],
+                             (table.count - i - 1) * sizeof(Allocation));
+            }
             --table.count;
             p.pc.memory.release(address);
             return;

@@ -11,9 +11,9 @@
 
 #include "core/command_line.h"
 #include "core/session.h"
-#include "platform/machine.h"
 #include "hosts/web/web_glue.h"
 #include "hosts/web/web_host.h"
+#include "platform/machine.h"
 
 namespace {
 

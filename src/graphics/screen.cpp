@@ -45,7 +45,7 @@ void herculesCrtcLoad(Player& p, uint8_t modeControl, const uint8_t* table, uint
     }
     // The fill word in each whole cell that fits, spread by doubling copies: every fatal
     // error passes here.
-    std::vector<uint8_t>& memory = p.pc.video.hercules.memory;
+    ZeroedBytes& memory = p.pc.video.hercules.memory;
     const size_t bytes = std::min<size_t>(size_t{2} * wordCount, memory.size() & ~size_t{1});
     if (bytes != 0) {
         memory[0] = fillWord & 0xFF;

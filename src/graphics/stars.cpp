@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "container/side_file_search.h"
 #include "core/fatal.h"
 #include "core/player.h"
-#include "container/side_file_search.h"
 #include "core/tracked_memory.h"
 #include "platform/files.h"
 

@@ -75,7 +75,7 @@ void linearDrawRows(Player& p, const VideoModeDriver&, uint16_t x, uint16_t y, u
 // Each screen byte takes the first of its picture bytes: plane 0 of four-plane data.
 void herculesDrawRows(Player& p, const VideoModeDriver& mode, uint16_t x, uint16_t y,
                       uint16_t width, uint16_t rows) {
-    std::vector<uint8_t>& memory = p.pc.video.hercules.memory;
+    ZeroedBytes& memory = p.pc.video.hercules.memory;
     const uint8_t* source = p.pictureCursor;
     for (uint32_t r = y; r < uint32_t{y} + rows; ++r) {
         const uint32_t line = (r % 4) * kHerculesBank + (r / 4) * kHerculesLineBytes + x;

@@ -72,6 +72,13 @@ class Machine {
     void poll() {
         if (--pollCountdown_ == 0) pollSlow();
     }
+    // n polls in a row when none of them would ask the host; false, with nothing done,
+    // when one would.
+    bool pollMany(uint32_t n) {
+        if (pollCountdown_ <= n) return false;
+        pollCountdown_ -= n;
+        return true;
+    }
 
     // The host asks the player to end (another task set in the page, a restart): unlike a
     // typed Esc, which waits behind keys put back for an answer, the player's next look at

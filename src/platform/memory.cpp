@@ -65,7 +65,8 @@ void* Memory::take(uint32_t size) {
     }
     void* p = list.back();
     list.pop_back();
-    std::memset(p, 0, (cls + 1) * kClassBytes);
+    auto* bytes = static_cast<char*>(p);
+    for (int k = 0; k <= cls; ++k) std::memset(bytes + k * kClassBytes, 0, kClassBytes);
     return p;
 }
 

@@ -1,5 +1,8 @@
+// PNG files through libpng's simplified writing API. libpng is opened at the first picture
+// written, so that a run which writes none never loads it, nor zlib behind it.
 #include "platform/png.h"
 
+#include <dlfcn.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +15,42 @@
 namespace zev {
 namespace {
 
+#define ZEV_PNG_TEXT(n) #n
+#define ZEV_PNG_NUMBER(n) ZEV_PNG_TEXT(n)
+// The library the headers describe: libpng16.so.16 for libpng 1.6.
+constexpr const char* kLibpng =
+    "libpng" ZEV_PNG_NUMBER(PNG_LIBPNG_VER_DLLNUM) ".so." ZEV_PNG_NUMBER(PNG_LIBPNG_VER_SONUM);
+
+struct Libpng {
+    decltype(&png_image_write_to_stdio) writeToStdio = nullptr;
+    decltype(&png_image_free) free = nullptr;
+    std::string problem;  // why it cannot be used; empty when it can
+};
+
+const Libpng& libpng() {
+    static const Libpng loaded = [] {
+        Libpng lib;
+        void* handle = dlopen(kLibpng, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            lib.problem = dlerror();
+            return lib;
+        }
+        lib.writeToStdio =
+            reinterpret_cast<decltype(lib.writeToStdio)>(dlsym(handle, "png_image_write_to_stdio"));
+        lib.free = reinterpret_cast<decltype(lib.free)>(dlsym(handle, "png_image_free"));
+        if (!lib.writeToStdio || !lib.free)
+            lib.problem = std::string(kLibpng) + " has no simplified writing API";
+        return lib;
+    }();
+    return loaded;
+}
+
 std::string systemError() {
     return std::strerror(errno);
 }
 
-bool encode(std::FILE* file, int width, int height, const uint8_t* rgb, std::string& error) {
+bool encode(const Libpng& lib, std::FILE* file, int width, int height, const uint8_t* rgb,
+            std::string& error) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
@@ -24,9 +58,9 @@ bool encode(std::FILE* file, int width, int height, const uint8_t* rgb, std::str
     image.format = PNG_FORMAT_RGB;
     // Screenshots are taken while the player runs: fast compression over the smallest file.
     image.flags = PNG_IMAGE_FLAG_FAST;
-    const bool ok = png_image_write_to_stdio(&image, file, 0, rgb, 0, nullptr) != 0;
+    const bool ok = lib.writeToStdio(&image, file, 0, rgb, 0, nullptr) != 0;
     if (!ok) error = image.message;
-    png_image_free(&image);
+    lib.free(&image);
     return ok;
 }
 
@@ -36,6 +70,11 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
               std::string& error) {
     if (width <= 0 || height <= 0) {
         error = "empty picture";
+        return false;
+    }
+    const Libpng& lib = libpng();
+    if (!lib.problem.empty()) {
+        error = lib.problem;
         return false;
     }
     std::vector<char> temp(path.begin(), path.end());
@@ -57,7 +96,7 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
         unlink(temp.data());
         return false;
     }
-    bool ok = encode(file, width, height, rgb, error);
+    bool ok = encode(lib, file, width, height, rgb, error);
     if (std::fclose(file) != 0 && ok) {
         error = systemError();
         ok = false;

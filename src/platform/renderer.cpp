@@ -103,7 +103,7 @@ void renderLinear(const VgaAdapter& vga, Frame& frame) {
     for (int at = 0; at < kLinearWidth * kLinearHeight; ++at) put(out, colours[in[at]]);
 }
 
-void renderHercules(const std::vector<uint8_t>& memory, Frame& frame) {
+void renderHercules(const ZeroedBytes& memory, Frame& frame) {
     frame.resize(kHerculesWidth, kHerculesHeight);
     constexpr Rgb kBlack = {0, 0, 0};
     constexpr Rgb kWhite = {0xFF, 0xFF, 0xFF};

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/zero_pages.h"
+
 namespace zev {
 
 class Machine;
@@ -31,7 +33,7 @@ void renderPlanar(const VgaAdapter& vga, int lines, Frame& frame);
 void renderLinear(const VgaAdapter& vga, Frame& frame);
 // 720 x 348 from the Hercules memory at B000: four interleaved banks of 8 KiB, a set bit
 // is a white pixel.
-void renderHercules(const std::vector<uint8_t>& memory, Frame& frame);
+void renderHercules(const ZeroedBytes& memory, Frame& frame);
 // 80 x 25 cells of 8 x 16 pixels: the character in the attribute's low nibble colour on
 // its high nibble colour (the 16 CGA colours; no blinking in a still picture).
 void renderText(const TextConsole& console, const TextFont& font, Frame& frame);

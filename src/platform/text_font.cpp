@@ -1,4 +1,7 @@
+// The text screen's character generator, taken from a font library in memory or in a file.
 #include "platform/text_font.h"
+
+#include <cstring>
 
 #include "platform/files.h"
 
@@ -7,29 +10,32 @@ namespace {
 
 constexpr size_t kHeaderBytes = 8;
 constexpr uint16_t kMagic = 0x55AA;
+constexpr size_t kGlyphs = 256;
 
-uint16_t word(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+uint16_t word(const uint8_t* b) {
+    return static_cast<uint16_t>(b[0] | b[1] << 8);
 }
 
-}  // namespace
-
-TextFont textFontFromLibrary(const std::vector<uint8_t>& library) {
+// The walk over the records of a library of size bytes; read(at, count, out) fetches bytes of
+// it and is false when they cannot be had. Only the headers and the one record are read.
+template <typename Read>
+TextFont firstTextFont(size_t size, Read read) {
     TextFont font;
+    uint8_t header[kHeaderBytes];
     size_t at = 0;
-    while (at + kHeaderBytes <= library.size() && word(library, at) == kMagic) {
-        const uint16_t width = word(library, at + 2);
-        const uint16_t height = word(library, at + 4);
-        const size_t glyphBytes = word(library, at + 6);
-        const size_t end = at + kHeaderBytes + glyphBytes * 256;
-        if (end > library.size()) break;
+    while (at + kHeaderBytes <= size && read(at, kHeaderBytes, header) && word(header) == kMagic) {
+        const uint16_t width = word(header + 2);
+        const uint16_t height = word(header + 4);
+        const size_t glyphBytes = word(header + 6);
+        const size_t end = at + kHeaderBytes + glyphBytes * kGlyphs;
+        if (end > size) break;
         if (width == 8 && height == TextFont::kRows && glyphBytes >= TextFont::kRows) {
-            font.glyphs.resize(256 * TextFont::kRows);
-            for (size_t g = 0; g < 256; ++g) {
-                const auto from =
-                    library.begin() + static_cast<long>(at + kHeaderBytes + g * glyphBytes);
-                std::copy(from, from + TextFont::kRows,
-                          font.glyphs.begin() + static_cast<long>(g * TextFont::kRows));
+            std::vector<uint8_t> glyphs(glyphBytes * kGlyphs);
+            if (!read(at + kHeaderBytes, glyphs.size(), glyphs.data())) break;
+            font.glyphs.resize(kGlyphs * TextFont::kRows);
+            for (size_t g = 0; g < kGlyphs; ++g) {
+                std::memcpy(font.glyphs.data() + g * TextFont::kRows,
+                            glyphs.data() + g * glyphBytes, TextFont::kRows);
             }
             break;
         }
@@ -38,16 +44,26 @@ TextFont textFontFromLibrary(const std::vector<uint8_t>& library) {
     return font;
 }
 
+}  // namespace
+
+TextFont textFontFromLibrary(const std::vector<uint8_t>& library) {
+    return firstTextFont(library.size(), [&](size_t at, size_t count, uint8_t* out) {
+        std::memcpy(out, library.data() + at, count);
+        return true;
+    });
+}
+
+// The player reads the whole library again for its own fonts; the text screen needs a few KiB
+// of it at start-up.
 TextFont loadTextFont(const std::string& path, uint32_t maxBytes) {
     File in;
     if (!in.openRegular(path)) return {};
     const int64_t length = in.length();
     if (length <= 0 || length > maxBytes) return {};
-    // One byte more than the length tells a file that grew while it was read.
-    std::vector<uint8_t> bytes(static_cast<size_t>(length) + 1);
-    if (in.read(bytes.data(), static_cast<uint32_t>(bytes.size())) != length) return {};
-    bytes.pop_back();
-    return textFontFromLibrary(bytes);
+    return firstTextFont(static_cast<size_t>(length), [&](size_t at, size_t count, uint8_t* out) {
+        return in.seek(static_cast<uint32_t>(at)) &&
+               in.read(out, static_cast<uint32_t>(count)) == static_cast<int64_t>(count);
+    });
 }
 
 }  // namespace zev

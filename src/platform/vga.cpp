@@ -98,9 +98,10 @@ void putDefault256(std::array<uint8_t, kDacBytes>& dac) {
 
 }  // namespace
 
-VgaAdapter::VgaAdapter() {
-    for (auto& p : planes_) p.assign(kPlaneBytes, 0);
-    linearMemory_.assign(kPlaneBytes, 0);
+VgaAdapter::VgaAdapter()
+    : planes_{ZeroedBytes(kPlaneBytes), ZeroedBytes(kPlaneBytes), ZeroedBytes(kPlaneBytes),
+              ZeroedBytes(kPlaneBytes)},
+      linearMemory_(kPlaneBytes) {
     biosModeSet(3, false);
 }
 

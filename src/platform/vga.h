@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/zero_pages.h"
+
 namespace zev {
 
 class VgaAdapter {
@@ -34,8 +36,8 @@ class VgaAdapter {
 
     // For the renderer.
     bool linear() const { return linear_; }
-    const std::vector<uint8_t>& plane(int k) const { return planes_[k]; }
-    const std::vector<uint8_t>& linearMemory() const { return linearMemory_; }
+    const ZeroedBytes& plane(int k) const { return planes_[k]; }
+    const ZeroedBytes& linearMemory() const { return linearMemory_; }
     const std::array<uint8_t, 16>& attributePalette() const { return attribute_; }
     const std::array<uint8_t, 768>& dac() const { return dac_; }
 
@@ -44,8 +46,8 @@ class VgaAdapter {
     uint8_t compareColour() const;  // read mode 1
     uint8_t planeResult(int k, int writeMode, uint8_t value, uint8_t rotated) const;
 
-    std::array<std::vector<uint8_t>, 4> planes_;
-    std::vector<uint8_t> linearMemory_;
+    std::array<ZeroedBytes, 4> planes_;
+    ZeroedBytes linearMemory_;
     std::array<uint8_t, 4> latches_{};
     std::array<uint8_t, 8> sequencer_{};
     std::array<uint8_t, 9> graphics_{};

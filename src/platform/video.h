@@ -9,13 +9,15 @@
 #include <functional>
 #include <vector>
 
+#include "platform/zero_pages.h"
+
 namespace zev {
 
 struct HerculesAdapter {
     uint8_t modeControl = 0;
     uint8_t crtcIndex = 0;
     std::array<uint8_t, 32> crtc{};
-    std::vector<uint8_t> memory = std::vector<uint8_t>(65536, 0);
+    ZeroedBytes memory = ZeroedBytes(65536);
 };
 
 class VideoBios {

@@ -77,6 +77,7 @@ struct TokenState {
 };
 
 inline constexpr int32_t kLabelUnresolved = -2;
+inline constexpr int32_t kExpressionUnread = -2;
 
 struct CachedToken {
     TokenState token;        // token.tokenText points at shortText, or is null for a long text
@@ -91,7 +92,36 @@ struct CachedToken {
     // Name or Number: the position behind the label it names, -1 for none, or
     // kLabelUnresolved until first asked (labels do not change after the label scan).
     int32_t label = kLabelUnresolved;
+    // The expression that starts at this read position, once read: its index among the
+    // tokenizer's compiled expressions, -1 when it has no compiled form, or kExpressionUnread.
+    int32_t expression = kExpressionUnread;
     char shortText[8] = {};  // the text and its 0 when they fit
+};
+
+// A numeric expression kept as steps of a small stack machine once it has been read, with
+// what reading it does to the tokenizer (values/expression.cpp).
+struct ExpressionStep {
+    uint8_t op = 0;
+    int32_t operand = 0;  // a number, or a variable's row
+};
+
+// A number or a variable's row.
+struct StepOperand {
+    bool isVariable = false;
+    int32_t value = 0;
+};
+
+struct CompiledExpression {
+    // An expression of one or two operands is run from here without its steps.
+    enum class Shape : uint8_t { Steps, Operand, Binary } shape = Shape::Steps;
+    uint8_t op = 0;  // Binary: the operator
+    StepOperand left, right;
+    uint32_t firstStep = 0;
+    uint32_t stepCount = 0;
+    uint32_t tokens = 0;      // tokens read, each after a look at the keyboard
+    int32_t depthBefore = 0;  // the deepest the nesting may be for it to stay within the limit
+    CachedToken* terminator = nullptr;  // the cached token that ends it
+    uint32_t lastStart = 0;             // the start of the token before that one
 };
 
 struct Tokenizer : TokenState {
@@ -105,6 +135,8 @@ struct Tokenizer : TokenState {
     CachedToken* current = nullptr;     // cache entry of the current token, when caching
     std::vector<CachedToken> cache;     // by read position; empty until the label scan is done
     CachedToken* cacheTable = nullptr;  // cache.data() while caching
+    std::vector<ExpressionStep> steps;  // of the compiled expressions, which go with the cache
+    std::vector<CompiledExpression> expressions;
 };
 
 }  // namespace zev

@@ -219,6 +219,8 @@ void beginTokenizer(Player& p, uint8_t* block, uint32_t size, uint32_t start) {
 void enableTokenCache(Player& p) {
     p.tok.cache.assign(p.tok.blockSize + 1, CachedToken{});
     p.tok.cacheTable = p.tok.cache.data();
+    p.tok.steps.clear();
+    p.tok.expressions.clear();
 }
 
 void takeKeyBeforeToken(Player& p) {

@@ -58,6 +58,12 @@ TokenKind decodeToken(Player& p);
     return t.tokenKind;
 }
 
+// n looks at the keyboard before n tokens at once, when none of them would find a key
+// pending or ask the host; false, with nothing done, when one might.
+inline bool keyboardQuietFor(Player& p, uint32_t n) {
+    return p.input.keyDepth == 0 && p.pc.keyboard.quiet() && p.pc.pollMany(n);
+}
+
 // Reads the next token only to pass over it. A byte that begins no token is stepped over,
 // so that a scan for a keyword always moves on through the text.
 inline TokenKind passOverToken(Player& p) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/player.h"
-#include "statements/run.h"
 #include "script/tokenizer.h"
+#include "statements/run.h"
 #include "values/values.h"
 
 namespace zev {
@@ -105,7 +105,7 @@ void execRead(Player& p) {
     for (;;) {
         if (!p.run.dataPositioned) findNextData(p);
         if (nextToken(p) != TokenKind::Name) scriptError(p, kSyntaxError);
-        const CreatedVariable target = findOrCreateVariable(p, p.tok.tokenText);
+        const CreatedVariable target = findOrCreateTokenVariable(p);
         Value item = readDataItem(p, target.isString);
         if (target.isString && !item.isString()) scriptError(p, kTypeMismatch);
         storeVariable(p, target.row, item);

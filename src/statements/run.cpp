@@ -120,6 +120,20 @@ bool sameLoopVariable(const char* written, const char* stored) {
     return true;
 }
 
+// Counts the loop of a frame taken off the stack on, and goes back into its body, with the
+// frame put back, while it goes on; its variable holds a number.
+void countLoop(Player& p, const ControlFrame frame) {
+    Value& counter = p.variables.rows[frame.variable].value;
+    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(counter.number) +
+                                           static_cast<uint32_t>(frame.step));
+    counter.number = v;
+    const bool goesOn = frame.step > 0 ? v <= frame.limit : v >= frame.limit;
+    if (goesOn) {
+        p.run.frames[p.run.frameCount++] = frame;
+        p.tok.readPosition = frame.position;
+    }
+}
+
 void execNext(Player& p) {
     if (p.run.frameCount == 0) scriptError(p, kNextWithoutFor);
     const ControlFrame frame = p.run.frames[--p.run.frameCount];
@@ -131,14 +145,7 @@ void execNext(Player& p) {
         putBackToken(p);
     }
     if (!var.value.isNumber()) scriptError(p, kTypeMismatch);
-    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(var.value.number) +
-                                           static_cast<uint32_t>(frame.step));
-    var.value.number = v;
-    const bool goesOn = frame.step > 0 ? v <= frame.limit : v >= frame.limit;
-    if (goesOn) {
-        p.run.frames[p.run.frameCount++] = frame;
-        p.tok.readPosition = frame.position;
-    }
+    countLoop(p, frame);
 }
 
 // Passes over the false branch of an if; true when it ends at an else. The tokens passed are
@@ -149,8 +156,10 @@ bool passFalseBranch(Player& p) {
     CachedToken* then = t.current;
     if (then && then->branchSkip >= 0) {
         const BranchSkip& skip = p.run.branchSkips[then->branchSkip];
-        for (uint32_t k = 0; k < skip.tokens; ++k) {
-            if (keyPending(p)) takeKeyBeforeToken(p);
+        if (!keyboardQuietFor(p, skip.tokens)) {
+            for (uint32_t k = 0; k < skip.tokens; ++k) {
+                if (keyPending(p)) takeKeyBeforeToken(p);
+            }
         }
         CachedToken& last = t.cacheTable[skip.lastEntry];
         applyToken(t, last);
@@ -175,13 +184,10 @@ bool passFalseBranch(Player& p) {
     return t.tokenKind == TokenKind::Keyword && t.tokenCode == kElse;
 }
 
-void execIf(Player& p) {
-    p.run.elseAllowed = false;
-    const Value condition = evaluateExpression(p);
-    if (!condition.isNumber()) scriptError(p, kSyntaxError);
-    nextToken(p);
+// The rest of an if, once its condition and the token behind it have been read.
+void finishIf(Player& p, int32_t condition) {
     if (p.tok.tokenCode != kThen) scriptError(p, kSyntaxError);
-    const bool holds = condition.number != 0;
+    const bool holds = condition != 0;
     if (!holds && !passFalseBranch(p)) return;
     const TokenKind kind = nextToken(p);
     if (kind == TokenKind::Number || kind == TokenKind::Name) {
@@ -196,6 +202,18 @@ void execIf(Player& p) {
     if (holds) p.run.elseAllowed = true;
 }
 
+void execIf(Player& p) {
+    p.run.elseAllowed = false;
+    int32_t condition;
+    if (!evaluateCompiledThrough(p, p.tok.readPosition, 0, condition)) {
+        const Value v = evaluateExpression(p);
+        if (!v.isNumber()) scriptError(p, kSyntaxError);
+        condition = v.number;
+        nextToken(p);
+    }
+    finishIf(p, condition);
+}
+
 void execElse(Player& p) {
     if (!p.run.elseAllowed) scriptError(p, kElseWithoutIf);
     skipLine(p);
@@ -208,6 +226,71 @@ void execChain(Player& p) {
     std::strncpy(slot, name, kAnswerSlotSize - 1);  // a longer name can name no block
     slot[kAnswerSlotSize - 1] = 0;
     releaseString(p, name);
+}
+
+// The statements whose reading is known from before, run without reading their tokens one
+// by one: a line end, a goto or gosub to a label found before, a return to a gosub, a next
+// without a name, an assignment of a compiled number, an if of a compiled number.
+// False, with nothing read, for any other statement or when the keyboard wants a look.
+bool runKnownStatement(Player& p) {
+    Tokenizer& t = p.tok;
+    CachedToken& first = t.cacheTable[t.readPosition];
+    if (!first.decoded) return false;
+    const TokenState& token = first.token;
+    if (token.tokenKind == TokenKind::Name) return assignCompiledNumber(p, first);
+    if (token.tokenKind == TokenKind::Delimiter && token.tokenCode == kEndOfLine) {
+        if (!keyboardQuietFor(p, 1)) return false;
+        applyToken(t, first);
+        t.current = &first;
+        return true;
+    }
+    if (token.tokenKind != TokenKind::Keyword) return false;
+    if (token.tokenCode == kIf) {
+        int32_t condition;
+        if (!evaluateCompiledThrough(p, first.end, 1, condition)) return false;
+        p.run.elseAllowed = false;
+        finishIf(p, condition);
+        return true;
+    }
+    RunState& run = p.run;
+    if (token.tokenCode == kReturn) {
+        if (run.frameCount == 0 || run.frames[run.frameCount - 1].type != kGosub) return false;
+        if (!keyboardQuietFor(p, 1)) return false;
+        applyToken(t, first);
+        t.current = &first;
+        t.readPosition = run.frames[--run.frameCount].position;
+        return true;
+    }
+    const bool call = token.tokenCode == kGosub;
+    if (call || token.tokenCode == kGoto) {
+        CachedToken& target = t.cacheTable[first.end];
+        if (!target.decoded || target.label < 0) return false;
+        if (call && run.frameCount == kControlFrames) return false;
+        if (!keyboardQuietFor(p, 2)) return false;
+        applyToken(t, target);
+        t.previousTokenStart = first.start;
+        t.current = &target;
+        if (call) {
+            ControlFrame frame;
+            frame.type = kGosub;
+            frame.position = target.end;
+            run.frames[run.frameCount++] = frame;
+        }
+        t.readPosition = static_cast<uint32_t>(target.label);
+        return true;
+    }
+    if (token.tokenCode != kNext || run.frameCount == 0) return false;
+    const ControlFrame& frame = run.frames[run.frameCount - 1];
+    CachedToken& after = t.cacheTable[first.end];
+    if (frame.type != kFor || !after.decoded || after.token.tokenKind == TokenKind::Name ||
+        !p.variables.rows[frame.variable].value.isNumber() || !keyboardQuietFor(p, 2))
+        return false;
+    applyToken(t, after);  // read behind next and put back
+    t.current = &after;
+    t.previousTokenStart = t.tokenStart = first.start;
+    t.readPosition = after.start;
+    countLoop(p, run.frames[--run.frameCount]);
+    return true;
 }
 
 void execStatement(Player& p) {
@@ -310,6 +393,7 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
     run.branchSkips.clear();
     do {
         if (--p.statementsLeft == 0) terminateByUser(p);
+        if (runKnownStatement(p)) continue;
         if (nextToken(p) == TokenKind::Name) {
             assignToName(p);
         } else {

@@ -1,5 +1,6 @@
 #include "values/expression.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/tracked_memory.h"
@@ -30,51 +31,72 @@ int32_t wrap(uint32_t v) {
     return static_cast<int32_t>(v);
 }
 
-int32_t power(Player& p, int32_t base, int32_t exponent) {
-    if (exponent < 0) scriptError(p, kOutOfRange);
-    uint32_t result = 1, factor = static_cast<uint32_t>(base);
-    for (uint32_t e = static_cast<uint32_t>(exponent); e; e >>= 1) {
-        if (e & 1) result *= factor;
-        factor *= factor;
+uint32_t power(uint32_t base, uint32_t exponent) {
+    uint32_t result = 1;
+    for (; exponent; exponent >>= 1) {
+        if (exponent & 1) result *= base;
+        base *= base;
     }
-    return wrap(result);
+    return result;
 }
 
-int32_t applyNumbers(Player& p, Op op, int32_t a, int32_t b) {
+// The operator on two numbers; false for a division by zero or a negative exponent, which
+// are message 18.
+[[gnu::always_inline]] inline bool numbersOf(Op op, int32_t a, int32_t b, int32_t& r) {
     const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
     switch (op) {
         case Op::Add:
-            return wrap(ua + ub);
+            r = wrap(ua + ub);
+            return true;
         case Op::Sub:
-            return wrap(ua - ub);
+            r = wrap(ua - ub);
+            return true;
         case Op::Mul:
-            return wrap(ua * ub);
+            r = wrap(ua * ub);
+            return true;
         case Op::Div:
-            if (b == 0) scriptError(p, kOutOfRange);
-            if (b == -1) return wrap(0u - ua);
-            return a / b;
+            if (b == 0) return false;
+            r = b == -1 ? wrap(0u - ua) : a / b;
+            return true;
         case Op::Pow:
-            return power(p, a, b);
+            if (b < 0) return false;
+            r = wrap(power(ua, ub));
+            return true;
         case Op::And:
-            return a != 0 && b != 0;
+            r = a != 0 && b != 0;
+            return true;
         case Op::Or:
-            return a != 0 || b != 0;
+            r = a != 0 || b != 0;
+            return true;
         case Op::Xor:
-            return (a != 0) != (b != 0);
+            r = (a != 0) != (b != 0);
+            return true;
         case Op::Eq:
-            return a == b;
+            r = a == b;
+            return true;
         case Op::Ne:
-            return a != b;
+            r = a != b;
+            return true;
         case Op::Lt:
-            return a < b;
+            r = a < b;
+            return true;
         case Op::Le:
-            return a <= b;
+            r = a <= b;
+            return true;
         case Op::Gt:
-            return a > b;
+            r = a > b;
+            return true;
         case Op::Ge:
-            return a >= b;
+            r = a >= b;
+            return true;
     }
-    return 0;
+    return false;
+}
+
+int32_t applyNumbers(Player& p, Op op, int32_t a, int32_t b) {
+    int32_t r = 0;
+    if (!numbersOf(op, a, b, r)) scriptError(p, kOutOfRange);
+    return r;
 }
 
 Value concatenate(Player& p, const char* a, const char* b) {
@@ -186,30 +208,41 @@ Value parseNegation(Player& p) {
     return v;
 }
 
-bool isRelationByte(const Player& p) {
-    if (p.tok.tokenKind != TokenKind::Delimiter || p.tok.tokenCode != 0) return false;
-    const char c = p.tok.tokenText[0];
+bool isRelationByte(const TokenState& t) {
+    if (t.tokenKind != TokenKind::Delimiter || t.tokenCode != 0) return false;
+    const char c = t.tokenText[0];
     return c == '=' || c == '<' || c == '>';
+}
+
+// The operator of a relation's one or two characters; false for a pair that names none.
+bool relationOf(char first, char second, Op& op) {
+    if (second == 0) {
+        op = first == '=' ? Op::Eq : first == '<' ? Op::Lt : Op::Gt;
+    } else if (first == second) {
+        return false;
+    } else if (first == '=') {
+        op = second == '<' ? Op::Le : Op::Ge;
+    } else if (second == '=') {
+        op = first == '<' ? Op::Le : Op::Ge;
+    } else {
+        op = Op::Ne;
+    }
+    return true;
 }
 
 // One character of "=<>", or two in a row; the current token is the first.
 Op readRelationalOperator(Player& p) {
     const char first = p.tok.tokenText[0];
     nextToken(p);
-    if (!isRelationByte(p)) {
-        putBackToken(p);
-        return first == '=' ? Op::Eq : first == '<' ? Op::Lt : Op::Gt;
-    }
-    const char second = p.tok.tokenText[0];
-    if (first == second) scriptError(p, kSyntaxError);
-    if (first == '=') return second == '<' ? Op::Le : Op::Ge;
-    if (second == '=') return first == '<' ? Op::Le : Op::Ge;
-    return Op::Ne;
+    const bool pair = isRelationByte(p.tok);
+    if (!pair) putBackToken(p);
+    Op op{};
+    if (!relationOf(first, pair ? p.tok.tokenText[0] : 0, op)) scriptError(p, kSyntaxError);
+    return op;
 }
 
-// The binary operator at the current token and its level; 0 when there is none.
-int operatorLevel(const Player& p, Op& op) {
-    const Tokenizer& t = p.tok;
+// The binary operator of a token and its level; 0 when it is none.
+int operatorLevel(const TokenState& t, Op& op) {
     if (t.tokenKind == TokenKind::Keyword) {
         switch (t.tokenCode) {
             case kOr:
@@ -267,7 +300,7 @@ Value parseLevel(Player& p, int minLevel) {
     }
     for (;;) {
         Op op{};
-        const int level = operatorLevel(p, op);
+        const int level = operatorLevel(p.tok, op);
         if (level < minLevel || level == 0) return left;
         if (level == kRelationLevel) op = readRelationalOperator(p);
         nextToken(p);
@@ -279,13 +312,275 @@ Value parseOr(Player& p) {
     return parseLevel(p, kOrLevel);
 }
 
-}  // namespace
+// ---------------------------------------------------------------- compiled expressions
+//
+// A numeric expression of numbers, variables and operators is read once by the evaluator
+// above and then kept as steps of a stack machine in postfix order, which keeps the order of
+// evaluation (the left operand first, then the rest of its level). Running the steps changes
+// nothing until they have succeeded; whatever they cannot do as the evaluator would (a text,
+// a division by zero, a key pending) leaves the work to the evaluator, which then gives the
+// same result or the same message at the same token.
 
-Value evaluateExpression(Player& p) {
+enum StepOp : uint8_t {
+    kPushNumber = static_cast<uint8_t>(Op::Pow) + 1,
+    kPushVariable,
+    kNegate,
+    kComplement,
+};
+
+constexpr uint32_t kMaxSteps = 64;
+
+// Reads cached tokens as nextToken and putBackToken would, without the keyboard, and writes
+// the steps of what it reads; ok turns false at anything the steps cannot express.
+class StepWriter {
+  public:
+    StepWriter(Tokenizer& t, uint32_t at, std::vector<ExpressionStep>& steps)
+        : t_(t), position_(at), steps_(steps) {}
+
+    bool write(CompiledExpression& out) {
+        out.firstStep = static_cast<uint32_t>(steps_.size());
+        next();
+        level(kOrLevel);
+        if (!ok_) return false;
+        out.stepCount = static_cast<uint32_t>(steps_.size()) - out.firstStep;
+        out.tokens = tokens_;
+        out.depthBefore = kMaxExpressionNesting - deepest_;
+        out.terminator = current_;
+        out.lastStart = previousStart_;
+        return true;
+    }
+
+  private:
+    void next() {
+        CachedToken& e = t_.cacheTable[position_];
+        if (!e.decoded) ok_ = false;
+        if (!ok_) return;
+        ++tokens_;
+        previousStart_ = tokenStart_;
+        tokenStart_ = e.start;
+        position_ = e.end;
+        current_ = &e;
+    }
+    void putBack() {
+        position_ = tokenStart_;
+        tokenStart_ = previousStart_;
+    }
+    const TokenState& token() const { return current_->token; }
+    bool isDelimiter(char c) const {
+        return token().tokenKind == TokenKind::Delimiter && token().tokenCode == 0 &&
+               token().tokenText[0] == c;
+    }
+    void emit(uint8_t op, int32_t operand = 0) {
+        if (steps_.size() - first_ >= kMaxSteps) ok_ = false;
+        if (ok_) steps_.push_back({op, operand});
+    }
+    void enter() { deepest_ = std::max(deepest_, ++depth_); }
+
+    void operand() {
+        const TokenState& k = token();
+        if (k.tokenKind == TokenKind::Number) {
+            emit(kPushNumber, k.tokenNumber);
+        } else if (k.tokenKind == TokenKind::Name && current_->variableRow >= 0 &&
+                   !current_->nameIsString) {
+            emit(kPushVariable, current_->variableRow);
+        } else if (isDelimiter('(')) {
+            enter();
+            next();
+            level(kOrLevel);
+            if (ok_ && !isDelimiter(')')) ok_ = false;
+            --depth_;
+        } else {
+            ok_ = false;
+        }
+        next();
+    }
+
+    void level(int minLevel) {
+        enter();
+        if (minLevel <= kNotLevel && token().tokenKind == TokenKind::Keyword &&
+            token().tokenCode == kNot) {
+            next();
+            level(kRelationLevel);
+            emit(kComplement);
+        } else {
+            const bool minus = isDelimiter('-');
+            if (minus) next();
+            if (ok_) operand();
+            if (minus) emit(kNegate);
+        }
+        while (ok_) {
+            Op op{};
+            const int found = operatorLevel(token(), op);
+            if (found < minLevel || found == 0) break;
+            if (found == kRelationLevel) {
+                const char first = token().tokenText[0];
+                next();
+                const bool pair = ok_ && isRelationByte(token());
+                if (ok_ && !pair) putBack();
+                if (!relationOf(first, pair ? token().tokenText[0] : 0, op)) ok_ = false;
+            }
+            next();
+            if (ok_) level(found);
+            emit(static_cast<uint8_t>(op));
+        }
+        --depth_;
+    }
+
+    Tokenizer& t_;
+    uint32_t position_;
+    std::vector<ExpressionStep>& steps_;
+    const size_t first_ = steps_.size();
+    CachedToken* current_ = nullptr;
+    uint32_t tokenStart_ = 0;
+    uint32_t previousStart_ = 0;
+    uint32_t tokens_ = 0;
+    int32_t depth_ = 0;
+    int32_t deepest_ = 0;
+    bool ok_ = true;
+};
+
+bool isPush(const ExpressionStep& s) {
+    return s.op == kPushNumber || s.op == kPushVariable;
+}
+StepOperand operandOf(const ExpressionStep& s) {
+    return {s.op == kPushVariable, s.operand};
+}
+bool isBinary(const ExpressionStep& s) {
+    return s.op <= static_cast<uint8_t>(Op::Pow);
+}
+
+void classifyShape(const ExpressionStep* steps, CompiledExpression& c) {
+    if (c.stepCount == 1 && isPush(steps[0])) {
+        c.shape = CompiledExpression::Shape::Operand;
+        c.left = operandOf(steps[0]);
+    } else if (c.stepCount == 3 && isPush(steps[0]) && isPush(steps[1]) && isBinary(steps[2])) {
+        c.shape = CompiledExpression::Shape::Binary;
+        c.left = operandOf(steps[0]);
+        c.right = operandOf(steps[1]);
+        c.op = steps[2].op;
+    }
+}
+
+// The expression read at position at, once the evaluator has read it: its index among the
+// compiled expressions, or -1.
+int32_t compileExpression(Tokenizer& t, uint32_t at) {
+    CompiledExpression compiled;
+    if (!StepWriter(t, at, t.steps).write(compiled)) {
+        t.steps.resize(compiled.firstStep);
+        return -1;
+    }
+    classifyShape(t.steps.data() + compiled.firstStep, compiled);
+    t.expressions.push_back(compiled);
+    return static_cast<int32_t>(t.expressions.size() - 1);
+}
+
+[[gnu::always_inline]] inline bool load(const Player& p, StepOperand o, int32_t& v) {
+    if (!o.isVariable) {
+        v = o.value;
+        return true;
+    }
+    const Value& x = p.variables.rows[o.value].value;
+    v = x.number;
+    return x.isNumber();
+}
+
+// The steps' value; false at anything the evaluator must do itself.
+bool runSteps(const Player& p, const CompiledExpression& c, int32_t& result) {
+    int32_t stack[kMaxSteps];
+    int top = -1;
+    const ExpressionStep* step = p.tok.steps.data() + c.firstStep;
+    for (const ExpressionStep* end = step + c.stepCount; step != end; ++step) {
+        switch (step->op) {
+            case kPushNumber:
+                stack[++top] = step->operand;
+                break;
+            case kPushVariable:
+                if (!load(p, {true, step->operand}, stack[++top])) return false;
+                break;
+            case kNegate:
+                stack[top] = wrap(0u - static_cast<uint32_t>(stack[top]));
+                break;
+            case kComplement:
+                stack[top] = ~stack[top];
+                break;
+            default:
+                --top;
+                if (!numbersOf(static_cast<Op>(step->op), stack[top], stack[top + 1], stack[top]))
+                    return false;
+        }
+    }
+    result = stack[0];
+    return true;
+}
+
+[[gnu::always_inline]] inline bool runShape(const Player& p, const CompiledExpression& c,
+                                            int32_t& result) {
+    switch (c.shape) {
+        case CompiledExpression::Shape::Operand:
+            return load(p, c.left, result);
+        case CompiledExpression::Shape::Binary: {
+            int32_t a, b;
+            return load(p, c.left, a) && load(p, c.right, b) &&
+                   numbersOf(static_cast<Op>(c.op), a, b, result);
+        }
+        default:
+            return runSteps(p, c, result);
+    }
+}
+
+// Runs a compiled expression and leaves the tokenizer as reading it would; false, with
+// nothing changed, when the evaluator must read it instead.
+[[gnu::always_inline]] inline bool runCompiled(Player& p, const CompiledExpression& c,
+                                               int32_t& result, uint32_t extraTokens = 0) {
+    Tokenizer& t = p.tok;
+    if (t.expressionDepth > c.depthBefore) return false;
+    if (!runShape(p, c, result) || !keyboardQuietFor(p, c.tokens + extraTokens)) return false;
+    CachedToken& end = *c.terminator;
+    applyToken(t, end);
+    t.current = &end;
+    t.readPosition = end.start;
+    t.tokenStart = t.previousTokenStart = c.lastStart;
+    return true;
+}
+
+// The evaluator's reading of the expression at position at, which is then compiled when it
+// was not yet.
+[[gnu::noinline]] Value readExpression(Player& p, uint32_t at) {
+    Tokenizer& t = p.tok;
     nextToken(p);
     Value v = parseOr(p);
     putBackToken(p);
+    if (t.cacheTable && t.cacheTable[at].expression == kExpressionUnread)
+        t.cacheTable[at].expression = compileExpression(t, at);
     return v;
+}
+
+}  // namespace
+
+Value evaluateExpression(Player& p) {
+    Tokenizer& t = p.tok;
+    const uint32_t at = t.readPosition;
+    if (t.cacheTable) {
+        const int32_t compiled = t.cacheTable[at].expression;
+        int32_t n;
+        if (compiled >= 0 && runCompiled(p, t.expressions[compiled], n)) return Value::ofNumber(n);
+    }
+    return readExpression(p, at);
+}
+
+bool evaluateCompiledAt(Player& p, uint32_t position, uint32_t tokensBefore, int32_t& result) {
+    Tokenizer& t = p.tok;
+    const int32_t compiled = t.cacheTable ? t.cacheTable[position].expression : -1;
+    return compiled >= 0 && runCompiled(p, t.expressions[compiled], result, tokensBefore);
+}
+
+bool evaluateCompiledThrough(Player& p, uint32_t position, uint32_t tokensBefore, int32_t& result) {
+    Tokenizer& t = p.tok;
+    if (!evaluateCompiledAt(p, position, tokensBefore + 1, result)) return false;
+    t.previousTokenStart = t.tokenStart;  // the ending token read again
+    t.tokenStart = t.current->start;
+    t.readPosition = t.current->end;
+    return true;
 }
 
 int32_t evaluateNumber(Player& p) {

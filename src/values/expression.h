@@ -29,5 +29,11 @@ Value evaluateExpression(Player& p);
 // Same, but a result of another kind is message 16.
 int32_t evaluateNumber(Player& p);
 char* evaluateString(Player& p);
+// The compiled expression that starts at position, when there is one and it gives a number:
+// read as evaluateExpression would after reading the tokensBefore tokens that lead to it.
+// False, with nothing read, otherwise.
+bool evaluateCompiledAt(Player& p, uint32_t position, uint32_t tokensBefore, int32_t& result);
+// The same, and then the token that ends it, as nextToken would read it again.
+bool evaluateCompiledThrough(Player& p, uint32_t position, uint32_t tokensBefore, int32_t& result);
 
 }  // namespace zev

@@ -1,6 +1,5 @@
 #include "values/values.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "core/tracked_memory.h"
@@ -91,10 +90,47 @@ CreatedVariable findOrCreateVariable(Player& p, const char* name) {
     return createRow(p, normaliseName(name));
 }
 
+CreatedVariable findOrCreateTokenVariable(Player& p) {
+    CachedToken* token = p.tok.current;
+    if (token && token->variableRow >= 0) {
+        releaseValue(p, p.variables.rows[token->variableRow].value);
+        return {token->variableRow, token->nameIsString};
+    }
+    const CreatedVariable created = findOrCreateVariable(p, p.tok.tokenText);
+    if (token) {
+        token->variableRow = static_cast<int16_t>(created.row);
+        token->nameIsString = created.isString;
+    }
+    return created;
+}
+
 void storeVariable(Player& p, int row, Value value) {
     if (value.isString() && isLiteralText(p, value.text))
         value.text = duplicateString(p, value.text);
     p.variables.rows[row].value = value;
+}
+
+namespace {
+
+// The equals sign and the compiled expression behind it at position, when they give a
+// number, read and stored in the row as an assignment would, after tokensBefore tokens.
+bool storeCompiledNumber(Player& p, int row, uint32_t position, uint32_t tokensBefore) {
+    const CachedToken& equals = p.tok.cacheTable[position];
+    if (!equals.decoded || !equals.token.tokenText || equals.token.tokenText[0] != '=')
+        return false;
+    int32_t number;
+    if (!evaluateCompiledAt(p, equals.end, tokensBefore + 1, number)) return false;
+    Value& stored = p.variables.rows[row].value;
+    releaseValue(p, stored);
+    stored = Value::ofNumber(number);
+    return true;
+}
+
+}  // namespace
+
+bool assignCompiledNumber(Player& p, const CachedToken& name) {
+    return name.token.tokenKind == TokenKind::Name && name.variableRow >= 0 && !name.nameIsString &&
+           storeCompiledNumber(p, name.variableRow, name.end, 1);
 }
 
 int assignToName(Player& p) {
@@ -103,6 +139,8 @@ int assignToName(Player& p) {
     NormalisedName name{};
     if (!known) name = normaliseName(p.tok.tokenText);
     const bool isString = known ? nameToken->nameIsString : name.isString;
+    if (known && !isString && storeCompiledNumber(p, nameToken->variableRow, p.tok.readPosition, 0))
+        return nameToken->variableRow;
     nextToken(p);
     if (p.tok.tokenText[0] != '=') scriptError(p, kEqualsExpected);
     Value value = evaluateExpression(p);
@@ -129,7 +167,18 @@ int execAssignment(Player& p) {
 }
 
 int formatNumber(int32_t n, char* out) {
-    return std::snprintf(out, 12, "%ld", long{n});
+    char reversed[10];
+    uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    int length = 0;
+    if (n < 0) out[length++] = '-';
+    while (count) out[length++] = reversed[--count];
+    out[length] = 0;
+    return length;
 }
 
 }  // namespace zev

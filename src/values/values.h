@@ -33,11 +33,17 @@ struct CreatedVariable {
 // The row for the name, created when new (message 20 when the table is full); an existing
 // row's value has been released and must be overwritten.
 CreatedVariable findOrCreateVariable(Player& p, const char* name);
+// The same for the name that is the current token, whose row the token keeps.
+CreatedVariable findOrCreateTokenVariable(Player& p);
 // Stores value in a row, which owns it from now on; a literal is copied so that it
 // outlives the script that holds it.
 void storeVariable(Player& p, int row, Value value);
 
 int execAssignment(Player& p);
+// The assignment whose name is the decoded token at the read position, when the name's row
+// is known and takes numbers and the expression has been compiled: read and stored as the
+// statement loop and assignToName would. False, with nothing read, otherwise.
+bool assignCompiledNumber(Player& p, const CachedToken& name);
 // The assignment once its name has been read (the statement loop's path).
 int assignToName(Player& p);
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/host_view.h"
-#include "platform/machine.h"
 #include "hosts/web/web_glue.h"
 #include "hosts/web/web_keys.h"
+#include "platform/host_view.h"
+#include "platform/machine.h"
 
 namespace zev {
 namespace {

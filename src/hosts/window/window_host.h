@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "hosts/window/audio_out.h"
+#include "hosts/window/window_blit.h"
+#include "hosts/window/window_keys.h"
 #include "platform/console_input.h"
 #include "platform/host.h"
 #include "platform/host_screen.h"
 #include "platform/host_view.h"
 #include "platform/mouse.h"
 #include "platform/renderer.h"
-#include "hosts/window/window_blit.h"
-#include "hosts/window/window_keys.h"
 
 namespace zev {
 

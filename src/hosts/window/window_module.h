@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/host.h"
 #include "hosts/window/window_chooser.h"
+#include "platform/host.h"
 
 namespace zev {
 

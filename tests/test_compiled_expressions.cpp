@@ -1,0 +1,143 @@
+// Numeric expressions, and the statements made of them, are kept in a compiled form once
+// they have been read: a second run of the same text must give what a first reading gives,
+// errors and their positions included; the keyboard is still looked at before every token;
+// and the compiled forms must not outlive the script they were read from.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/play_bytes.h"
+#include "core/player.h"
+#include "e2e_case.h"
+#include "fixtures.h"
+#include "machine_rig.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "test_files.h"
+
+namespace zev::test {
+namespace {
+
+// Two scripts of the same length and literals: in the first the expression fails on its
+// second run (compiled), in the second on its first (read by the evaluator).
+struct SecondRunCase {
+    const char* name;
+    const char* failsWhenCompiled;
+    const char* failsWhenRead;
+    const char* message;
+};
+
+class SecondRuns : public ::testing::TestWithParam<SecondRunCase> {};
+
+TEST_P(SecondRuns, FailAsAFirstReadingDoes) {
+    const SecondRunCase& c = GetParam();
+    const PlayerRun compiled = runContainer(oneScript(c.failsWhenCompiled));
+    const PlayerRun read = runContainer(oneScript(c.failsWhenRead));
+    EXPECT_TRUE(isScriptError(read.out, c.message)) << read.out;
+    EXPECT_EQ(compiled.out, read.out);
+    EXPECT_EQ(compiled.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CompiledExpressions, SecondRuns,
+    ::testing::Values(
+        SecondRunCase{"division_by_zero", "d = 1: for i = 1 to 2: y = 6 / d: d = 0: next\n",
+                      "d = 0: for i = 1 to 2: y = 6 / d: d = 0: next\n", "Value out of range"},
+        SecondRunCase{"division_by_zero_inside_a_longer_expression",
+                      "d = 1: for i = 1 to 2: y = (1 + 6 / d) * 2: d = 0: next\n",
+                      "d = 0: for i = 1 to 2: y = (1 + 6 / d) * 2: d = 0: next\n",
+                      "Value out of range"},
+        SecondRunCase{"negative_exponent", "e = 1: for i = 1 to 2: y = 2 ^ e: e = -1: next\n",
+                      "e =-1: for i = 1 to 2: y = 2 ^ e: e = -1: next\n", "Value out of range"},
+        SecondRunCase{"a_variable_that_now_holds_a_text",
+                      "w$ = \"a\": v = 1: for i = 1 to 2: y = v + 1: v = w$: next\n",
+                      "w$ = \"a\": v =w$: for i = 1 to 2: y = v + 1: v = w$: next\n",
+                      "Type mismatch"},
+        SecondRunCase{"a_text_under_a_prefix_minus",
+                      "w$ = \"a\": v = 1: for i = 1 to 2: y = -v * 2: v = w$: next\n",
+                      "w$ = \"a\": v =w$: for i = 1 to 2: y = -v * 2: v = w$: next\n",
+                      "Type mismatch"},
+        SecondRunCase{"a_text_as_a_condition",
+                      "w$ = \"a\": v = 1: for i = 1 to 2: if v then y = 1\nv = w$: next\n",
+                      "w$ = \"a\": v =w$: for i = 1 to 2: if v then y = 1\nv = w$: next\n",
+                      "Синтаксическая ошибка"}),
+    CaseName());
+
+struct ResultCase {
+    const char* name;
+    const char* source;
+    const char* out;
+};
+
+class Results : public ::testing::TestWithParam<ResultCase> {};
+
+TEST_P(Results, StayTheEvaluatorsOnEveryRun) {
+    const ResultCase& c = GetParam();
+    const PlayerRun run = runContainer(oneScript(c.source));
+    EXPECT_EQ(run.out, std::string(c.out) + kDone) << c.source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CompiledExpressions, Results,
+    ::testing::Values(
+        ResultCase{"grouping_to_the_right_and_levels",
+                   "for i = 1 to 3: print 10 - i - 2; i * 3 + 1; 2 ^ i ^ 2; -i ^ 2;\n"
+                   "print not i = 2; i > 1 and i < 3; (i + 1) * (i - 1); 12 / 6 / i: next\n",
+                   "11421-1002\r\n107164-2134\r\n9105129-1086\r\n"},
+        ResultCase{"relations_of_two_characters",
+                   "for i = 1 to 3: print i < = 2; i >= 2; i <> 2; i => 3; i >< 1: next\n",
+                   "10100\r\n11001\r\n01111\r\n"},
+        ResultCase{"a_variable_that_turns_from_a_text_into_a_number",
+                   "v = \"a\": v = 2: for i = 1 to 2: print v * i;: next: print\n", "24\r\n"}),
+    CaseName());
+
+TEST(CompiledExpressions, AreForgottenWithTheScriptTheyCameFrom) {
+    // The same text positions hold other expressions in the next task.
+    const PlayerRun run =
+        runContainer(scripts({{"a", "for i = 1 to 2: x = i + 1: next: print x: chain \"b\"\n"},
+                              {"b", "for i = 1 to 2: x = i * 5: next: print x\n"}}));
+    EXPECT_EQ(run.out, "3\r\n10\r\n" + kDone);
+}
+
+TEST(CompiledStatements, SeventyFiveGosubsNestAndTheSeventySixthDoesNot) {
+    const std::string body = "s: n = n + 1: if n < LIMIT then gosub s\nreturn\n";
+    const auto nest = [&](const char* limit) {
+        std::string text = body;
+        text.replace(text.find("LIMIT"), 5, limit);
+        return runContainer(oneScript("n = 0: gosub s: print n: end\n" + text));
+    };
+    EXPECT_EQ(nest("75").out, "75\r\n" + kDone);
+    EXPECT_TRUE(isScriptError(nest("76").out, "Уровень вложенности GOSUB слишком велик"));
+}
+
+// A host without a screen whose looks for input find Esc typed from the third on.
+class EscFromTheThirdPump final : public Host {
+  public:
+    void pump(Machine& m) override {
+        if (++pumps_ >= 3) m.keyboard.push(0x011B);
+    }
+    void sleepMicros(uint64_t) override {}
+    void present(Machine&) override {}
+    bool interactive() const override { return false; }
+
+  private:
+    int pumps_ = 0;
+};
+
+TEST(CompiledStatements, StillLookAtTheKeyboardInATightLoop) {
+    TempDir dir;
+    writeBytes(dir.path / "font.lib", testFontLibrary());
+    writeBytes(dir.path / "star.lib", testStarLibrary());
+    ConsoleFile console;  // outlives the machine, which flushes into it as it goes
+    EscFromTheThirdPump host;
+    Machine machine(MachineConfig{}, host, console.f);
+    Player p(machine);
+    p.dataDir = dir.path.string();
+    p.statementsLeft = 100'000'000;  // a bound should the keyboard never be asked
+    const Bytes loop = oneScript("x = 0\ntop: x = x + 1: if x < 0 then x = 0\ngoto top\n");
+    EXPECT_EQ(playContainerBytes(p, loop), 0);
+    EXPECT_GT(p.statementsLeft, 0u);
+}
+
+}  // namespace
+}  // namespace zev::test

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/zero_pages.h"
+
+namespace zev {
+namespace {
+
+TEST(ZeroedBytes, ZeroUntilWrittenAndCopiedWhole) {
+    ZeroedBytes bytes(65536);
+    ASSERT_EQ(bytes.size(), 65536u);
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; }));
+    bytes[0] = 1;
+    bytes[65535] = 2;
+
+    ZeroedBytes copy(bytes);
+    copy[0] = 3;
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(copy[65535], 2);
+    ZeroedBytes assigned(16);
+    assigned = bytes;
+    ASSERT_EQ(assigned.size(), 65536u);
+    EXPECT_EQ(assigned[65535], 2);
+    assigned = assigned;  // NOLINT: assignment to itself keeps the bytes
+    EXPECT_EQ(assigned[0], 1);
+
+    ZeroedBytes moved(std::move(bytes));
+    EXPECT_EQ(moved[0], 1);
+    EXPECT_EQ(bytes.size(), 0u);  // NOLINT: a moved-from block holds nothing
+    ZeroedBytes empty(0);
+    EXPECT_EQ(empty.begin(), empty.end());
+}
+
+}  // namespace
+}  // namespace zev
