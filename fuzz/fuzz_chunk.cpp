@@ -2,7 +2,7 @@
 // it, with the output checked against the plain byte-by-byte reference decoder.
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "chunk_reference.h"
 #include "container/container.h"
@@ -21,22 +21,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ContainerState& c = rig.p.container;
     c.chunkSource = stream.data();
     c.chunkEnd = stream.data() + stream.size();
-    std::vector<uint8_t> out(room), expected(room);
+    // Exactly the room, so that AddressSanitizer sees a write past it; not cleared, since
+    // only what a chunk writes is compared.
+    const auto out = std::make_unique_for_overwrite<uint8_t[]>(room);
+    const auto expected = std::make_unique_for_overwrite<uint8_t[]>(room);
     fuzz::untilExit([&] {
         for (;;) {
             const size_t at = c.chunkSource - stream.data();
-            const ChunkResult plain = test::referenceDecode(stream.data() + at, stream.size() - at,
-                                                            expected.data(), room);
+            const ChunkResult plain =
+                test::referenceDecode(stream.data() + at, stream.size() - at, expected.get(), room);
             uint32_t n = 0;
             const int status = fuzz::untilExit(
-                [&] { n = decompressChunk(rig.p, out.data(), static_cast<uint32_t>(room)); });
+                [&] { n = decompressChunk(rig.p, out.get(), static_cast<uint32_t>(room)); });
             if (status >= 0) {
                 if (plain.status == ChunkStatus::Ok)
                     std::abort();  // refused a chunk the format allows
                 return;
             }
             if (plain.status != ChunkStatus::Ok || n != plain.length ||
-                (n != 0 && std::memcmp(out.data(), expected.data(), n) != 0) ||
+                (n != 0 && std::memcmp(out.get(), expected.get(), n) != 0) ||
                 c.chunkSource - stream.data() != static_cast<ptrdiff_t>(at + plain.consumed))
                 std::abort();  // accepted a bad chunk, or unpacked it wrongly
             if (n == 0) return;

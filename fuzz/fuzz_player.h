@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "authoring/container_writer.h"
 #include "container/container.h"
@@ -35,6 +37,8 @@ inline constexpr uint16_t kEscKeyWord = 0x011B;
 // virtual time before every wait is cut short.
 inline constexpr uint64_t kStatementBudget = 20000;
 inline constexpr uint64_t kWaitBudgetTicks = 2000;
+// Ticks without input after the replay's last event before the machine delivers Esc.
+inline constexpr uint32_t kIdleEndTicks = 36;
 
 // A machine without a user. Once the run has used its budget of virtual time the keyboard
 // always holds an Esc: every wait ends at its next pass and the next token ends the run.
@@ -49,9 +53,16 @@ class FuzzHost final : public Host {
     bool interactive() const override { return false; }
 };
 
-// The console goes nowhere: only crashes and sanitizer reports matter.
+// The console goes nowhere: only crashes and sanitizer reports matter. A stream whose writes
+// are dropped in the process, since the console flushes after every print.
 inline std::FILE* nullConsole() {
-    static std::FILE* const f = std::fopen("/dev/null", "wb");
+    static std::FILE* const f = [] {
+        cookie_io_functions_t drop{};
+        drop.write = [](void*, const char*, size_t size) -> ssize_t {
+            return static_cast<ssize_t>(size);
+        };
+        return fopencookie(nullptr, "wb", drop);
+    }();
     return f;
 }
 
@@ -59,7 +70,7 @@ inline MachineConfig fuzzConfig(uint64_t memory) {
     MachineConfig config;
     config.clock = ClockMode::Virtual;
     config.memoryLimit = memory;
-    config.idleEndTicks = 36;
+    config.idleEndTicks = kIdleEndTicks;
     return config;  // no recording, no screenshot: a run writes no file
 }
 
@@ -152,11 +163,13 @@ inline Bytes blocksOf(const authoring::ContainerWriter& w) {
 }
 
 // Runs `then` on a player that has loaded the container whole and its map "m" into a fresh
-// grid, until the player ends or `then` returns.
+// grid, until the player ends or `then` returns; the side files are read from dataDir.
 template <typename F>
-void onLoadedMap(std::span<const uint8_t> container, F&& then) {
+void onLoadedMap(std::span<const uint8_t> container, F&& then,
+                 const std::string& dataDir = sideFileDir()) {
     FuzzRig rig;
     Player& p = rig.p;
+    p.dataDir = dataDir;
     if (!p.container.file.openBytes(container.data(), container.size())) return;
     untilExit([&] {
         p.charGrid = static_cast<uint8_t*>(trackedAlloc(p, kGridBytes));
@@ -167,13 +180,19 @@ void onLoadedMap(std::span<const uint8_t> container, F&& then) {
     });
 }
 
-// A whole run of the container, fed by the replay.
-inline int playTaskSet(std::span<const uint8_t> container, const char* replay, bool debug,
-                       uint64_t memory) {
-    FuzzRig rig(memory);
+// A replay's text parsed; a malformed one is a fault of the target.
+inline ReplayScript parsedReplay(std::string_view text) {
     ReplayScript script;
     std::string error;
-    if (parseReplay(replay, "fuzz", script, error)) rig.attachReplay(std::move(script));
+    if (!parseReplay(text, "fuzz", script, error)) std::abort();
+    return script;
+}
+
+// A whole run of the container, fed by the replay.
+inline int playTaskSet(std::span<const uint8_t> container, const ReplayScript& replay, bool debug,
+                       uint64_t memory) {
+    FuzzRig rig(memory);
+    rig.attachReplay(replay);
     rig.p.debugMode = debug;
     return playContainerBytes(rig.p, container);
 }

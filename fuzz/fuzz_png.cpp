@@ -35,10 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> png(data, data + size);
     if (size % 2 == 0 && size >= 8) mendChunkCrcs(png);
     try {
-        const RgbImage image = readPng(zev::fuzz::writeScratch("in.png", png).string());
-        if (uint64_t{image.width} * image.height > 640 * 480) return 0;
         PictureOptions options;
         options.mode = size % 3;
+        // As the compiler reads it: an image that cannot fit the mode's screen is refused
+        // from its header, before a byte is decoded.
+        const RgbImage image = readPng(
+            zev::fuzz::writeScratch("in.png", png).string(),
+            [&](uint32_t width, uint32_t height) { checkPictureFits(width, height, options); });
         buildPicture(image, options);
     } catch (const PngError&) {
     } catch (const PictureError&) {

@@ -1,9 +1,17 @@
 // Replay files: the parser on arbitrary text, and a script it accepts played into a machine
 // whose keyboard, mouse and console input are read as the player reads them.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "fuzz_player.h"
+
+namespace {
+
+// Six passes in seven wait a tick: the idle end's Esc comes within these after the last event.
+constexpr size_t kIdlePasses = 2 * zev::fuzz::kIdleEndTicks;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zev;
@@ -11,11 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReplayScript script;
     std::string error;
     if (!parseReplay(text, "fuzz", script, error)) return 0;
+    // Passes enough to take each event, to wait out its waits, to read each line (one every
+    // 50 passes) and to see the idle end after them, at most 300: the work follows the replay.
+    uint64_t need = 50 * script.lines.size() + kIdlePasses;
+    for (const ReplayEvent& e : script.events) need += 2 + 2 * uint64_t{e.ticks};
+    const size_t passes = static_cast<size_t>(std::min<uint64_t>(300, need));
     fuzz::FuzzRig rig;
     Machine& m = rig.machine;
     rig.attachReplay(std::move(script));
     std::string word;
-    for (int pass = 0; pass < 300; ++pass) {
+    for (size_t pass = 0; pass < passes; ++pass) {
         m.poll();
         uint16_t key;
         if (m.biosPeekKey(key)) m.biosReadKey();

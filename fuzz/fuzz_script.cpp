@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.addRawBlock(main);
     w.appendBytes(otherBlocks());
     const uint64_t memory = (data[0] & 4) ? w.bytes().size() + 262144 : uint64_t{1} << 30;
-    fuzz::playTaskSet(w.bytes(), kReplay, data[0] & 2, memory);
+    static const ReplayScript replay = fuzz::parsedReplay(kReplay);
+    fuzz::playTaskSet(w.bytes(), replay, data[0] & 2, memory);
     return 0;
 }

@@ -9,8 +9,30 @@
 #   scripts/fuzz.sh --merge [DIR]  minimise fuzz/corpus/<surface> together with the inputs a
 #                               run found in DIR/<surface> (default build-fuzz/corpus): only
 #                               inputs that add coverage stay (libFuzzer's -merge=1)
+#   scripts/fuzz.sh --options SURFACE  print the libFuzzer options a run of SURFACE takes
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each surface's options: its dictionary, and an input length that holds every structure
+# the reader knows while keeping each run short (a line-by-line reader needs a few lines, a
+# font library two fonts, star.lib its image, a container a block that fills the streaming
+# data area).
+options_of() {
+  case $1 in
+    script | basic) echo -dict=fuzz/script.dict -max_len=2048 ;;
+    png) echo -dict=fuzz/png.dict ;;
+    manifest) echo -max_len=256 ;;
+    replay) echo -max_len=2048 ;;
+    font) echo -max_len=8400 ;;
+    star) echo -max_len=2817 ;;
+    container) echo -max_len=70000 ;;
+  esac
+}
+
+if [ "${1:-}" = "--options" ]; then
+  options_of "$2"
+  exit 0
+fi
 
 if [ "${1:-}" = "--seeds" ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -45,16 +67,14 @@ seconds=${1:-60}
 run_one() {
   local surface=$1 seconds=$2 dir=$3
   mkdir -p "$dir/corpus/$surface" "$dir/findings/$surface"
-  local options=()
-  case $surface in
-    script | basic) options+=(-dict=fuzz/script.dict) ;;
-    png) options+=(-dict=fuzz/png.dict) ;;
-    container) options+=(-max_len=70000) ;;  # room for a block that fills the data area
-  esac
-  # The first folder takes new inputs; the committed corpus is only read.
+  local options
+  read -ra options <<<"$(options_of "$surface")"
+  # The first folder takes new inputs; the committed corpus is only read. The player's own
+  # error lines on stderr go nowhere (gigabytes in a long run); libFuzzer's lines and the
+  # sanitizers' reports still reach the log.
   if "$dir/fuzz/fuzz_$surface" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-      -artifact_prefix="$dir/findings/$surface/" -print_final_stats=1 "${options[@]}" \
-      "$dir/corpus/$surface" "fuzz/corpus/$surface" >"$dir/fuzz_$surface.log" 2>&1; then
+      -close_fd_mask=2 -artifact_prefix="$dir/findings/$surface/" -print_final_stats=1 \
+      "${options[@]}" "$dir/corpus/$surface" "fuzz/corpus/$surface" >"$dir/fuzz_$surface.log" 2>&1; then
     echo "fuzz_$surface: $(grep -E '^stat::number_of_executed_units' "$dir/fuzz_$surface.log" |
       awk '{print $2}') runs, $(grep -oE 'cov: [0-9]+' "$dir/fuzz_$surface.log" | tail -1)"
   else
@@ -62,7 +82,7 @@ run_one() {
     return 1
   fi
 }
-export -f run_one
+export -f run_one options_of
 
 surfaces=$(ls fuzz/corpus)
 printf '%s\n' $surfaces | xargs -P 4 -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$dir"

@@ -227,6 +227,9 @@ TEST_F(PsfFileTest, FileErrorsNameTheFile) {
          "unexpected end of file"},
         {"bad check", write("crc.psf.gz", badCheck), "incorrect data check"},
         {"bad font inside", write("bad.psf.gz", gzipped({0x36, 0x04, 0, 0})), "glyph height 0"},
+        // A few kilobytes that unpack past what any font needs are refused, not unpacked whole.
+        {"unpacks too large", write("bomb.psf.gz", gzipped(Bytes((16u << 20) + 1, 0))),
+         "larger than 16 MiB"},
     };
     for (const auto& c : cases) {
         const std::string message = errorOf(c.path);

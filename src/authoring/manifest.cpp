@@ -48,6 +48,7 @@ bool isControl(char32_t cp) {
 // The characters of one line with their columns.
 std::vector<Unit> decodeLine(std::string_view line) {
     std::vector<Unit> units;
+    units.reserve(line.size());
     for (size_t pos = 0; pos < line.size();) {
         Unit u{0, false, units.size() + 1};
         if (!decodeUtf8(line, pos, u.cp)) throw LineError(u.column, "not UTF-8");
@@ -88,8 +89,15 @@ void refuseControl(const Unit& u) {
             u.column, "control character " + codePoint(u.cp) + "; write it as \\xHH inside quotes");
 }
 
-Field readQuoted(const std::vector<Unit>& line, size_t& i) {
+// A field takes at most the rest of the line: one allocation for its units.
+Field fieldAt(const std::vector<Unit>& line, size_t i) {
     Field f{{}, line[i].column};
+    f.units.reserve(line.size() - i);
+    return f;
+}
+
+Field readQuoted(const std::vector<Unit>& line, size_t& i) {
+    Field f = fieldAt(line, i);
     for (++i; i == line.size() || line[i].cp != '"';) {
         if (i == line.size()) throw LineError(f.column, "unterminated quote");
         if (line[i].cp == '\\') {
@@ -106,7 +114,7 @@ Field readQuoted(const std::vector<Unit>& line, size_t& i) {
 }
 
 Field readBare(const std::vector<Unit>& line, size_t& i) {
-    Field f{{}, line[i].column};
+    Field f = fieldAt(line, i);
     for (; i < line.size() && !isBlank(line[i].cp); ++i) {
         const Unit& u = line[i];
         if (u.cp == '"') throw LineError(u.column, "a quote inside a field; quote the whole field");

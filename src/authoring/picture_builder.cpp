@@ -1,6 +1,7 @@
 #include "authoring/picture_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -78,21 +79,29 @@ size_t nearest(const std::vector<Point>& centres, const Point& p) {
     return best;
 }
 
-// Colours in the order they first appear, when there are few enough of them at 6 bits.
+// Colours in the order they first appear, when there are few enough of them at 6 bits. The
+// colours met so far sit in an open-addressed table four times the largest palette, so that
+// the work follows the pixels and a probe ends soon.
 bool exactColours(const RgbImage& image, uint32_t limit, Indexed& out) {
-    std::vector<int> slot(1 << 18, -1);
+    constexpr uint32_t kSlots = 1024, kEmpty = UINT32_MAX;
+    std::array<uint32_t, kSlots> keys;
+    keys.fill(kEmpty);
+    std::array<uint8_t, kSlots> entry{};
     const size_t pixels = size_t{image.width} * image.height;
     out.index.resize(pixels);
     for (size_t i = 0; i < pixels; ++i) {
         const uint8_t* c = &image.rgb[i * 3];
         const Rgb level = {dacLevel(c[0]), dacLevel(c[1]), dacLevel(c[2])};
         const uint32_t key = uint32_t{level[0]} << 12 | uint32_t{level[1]} << 6 | level[2];
-        if (slot[key] < 0) {
+        uint32_t slot = (key * 2654435761u) >> 22;
+        while (keys[slot] != kEmpty && keys[slot] != key) slot = (slot + 1) % kSlots;
+        if (keys[slot] == kEmpty) {
             if (out.palette.size() == limit) return false;
-            slot[key] = static_cast<int>(out.palette.size());
+            keys[slot] = key;
+            entry[slot] = static_cast<uint8_t>(out.palette.size());
             out.palette.push_back(level);
         }
-        out.index[i] = static_cast<uint8_t>(slot[key]);
+        out.index[i] = entry[slot];
     }
     return true;
 }

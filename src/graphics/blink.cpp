@@ -42,8 +42,8 @@ int saveBlinkingCells(Player& p, const char* pattern, uint16_t* saved, int cells
     for (int n = 0; n < cells; ++n) {
         saved[n] = 0;
         const uint8_t c = p.charGrid[n];
-        const uint32_t at = cellOffset(p, n);
         if (c == ' ' || c == 0 || std::strchr(pattern, c) == nullptr) continue;
+        const uint32_t at = cellOffset(p, n);
         if (save + kCellSaveBytes > kVideoWindow ||
             at + (kCellRows - 1) * kPlanarLineBytes >= kVideoWindow)
             continue;

@@ -28,9 +28,17 @@ uint16_t le16(const uint8_t* at) {
 }
 
 // Fonts 9 to 16 pixels wide store each row as a little-endian word; in memory the left
-// byte comes first.
+// byte comes first. Four words at a time, then the rest.
 void swapGlyphWords(uint8_t* data, uint32_t length) {
-    for (uint32_t i = 0; i + 1 < length; i += 2) std::swap(data[i], data[i + 1]);
+    constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FF;
+    uint32_t i = 0;
+    for (; length - i >= 8; i += 8) {
+        uint64_t words;
+        std::memcpy(&words, data + i, 8);
+        words = (words & kLowBytes) << 8 | ((words >> 8) & kLowBytes);
+        std::memcpy(data + i, &words, 8);
+    }
+    for (; i + 1 < length; i += 2) std::swap(data[i], data[i + 1]);
 }
 
 // Reads no more than the longest library and one byte to tell a longer file, whatever
