@@ -130,20 +130,30 @@ inline Bytes storedStream(std::span<const uint8_t> data, size_t first, size_t pi
     return out;
 }
 
-// A player on a fresh bounded machine.
+// The machine and player every run of the process uses, renewed for each: a run costs what
+// its input asks for, not the building of a machine.
+inline RenewablePlayer& renewedPlayer(uint64_t memory) {
+    static FuzzHost host;  // keeps nothing from one run to the next
+    static RenewablePlayer seat(fuzzConfig(memory), host, nullConsole());
+    seat.reset(fuzzConfig(memory));
+    return seat;
+}
+
+// A player on a bounded machine in the state of a fresh one; one at a time.
 struct FuzzRig {
-    explicit FuzzRig(uint64_t memory = uint64_t{1} << 30)
-        : machine(fuzzConfig(memory), host, nullConsole()), p(machine) {
-        p.dataDir = sideFileDir();
-        p.statementsLeft = kStatementBudget;
-    }
+    explicit FuzzRig(uint64_t memory = uint64_t{1} << 30) : FuzzRig(renewedPlayer(memory)) {}
     // Plays the replay into the machine; its shots write no file.
     void attachReplay(ReplayScript script) {
         zev::attachReplay(machine, std::move(script), [](const Machine&, const std::string&) {});
     }
-    FuzzHost host;
-    Machine machine;
-    Player p;
+    Machine& machine;
+    Player& p;
+
+  private:
+    explicit FuzzRig(RenewablePlayer& seat) : machine(seat.machine()), p(seat.player()) {
+        p.dataDir = sideFileDir();
+        p.statementsLeft = kStatementBudget;
+    }
 };
 
 // Runs f until the player ends (or f returns); the exit status, -1 when f returned.

@@ -33,5 +33,17 @@ TEST(ZeroedBytes, ZeroUntilWrittenAndCopiedWhole) {
     EXPECT_EQ(empty.begin(), empty.end());
 }
 
+// A machine built again takes the windows of the one before: written there, zeros here.
+TEST(ZeroedBytes, AReleasedWindowComesBackZeroed) {
+    for (int run = 0; run < 3; ++run) {
+        ZeroedBytes window(65536);
+        ASSERT_TRUE(std::all_of(window.begin(), window.end(), [](uint8_t b) { return b == 0; }))
+            << run;
+        std::fill(window.begin(), window.end(), 0xA5);
+    }
+    ZeroedBytes other(4096);  // another size is mapped on its own
+    EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](uint8_t b) { return b == 0; }));
+}
+
 }  // namespace
 }  // namespace zev

@@ -1,6 +1,7 @@
 // Video memory straight from the system's zero pages: a page comes into being (and costs time
 // and memory) when it is first written, so the 64 KiB windows of adapters a run never draws on
-// cost next to nothing, and still read as zeros.
+// cost next to nothing, and still read as zeros. A few released windows are kept, their pages
+// handed back, for the next machine built in the process (a harness's next run).
 #pragma once
 
 #include <cstddef>
