@@ -78,6 +78,7 @@ struct TokenState {
 
 inline constexpr int32_t kLabelUnresolved = -2;
 inline constexpr int32_t kExpressionUnread = -2;
+inline constexpr int32_t kFirstValueExpression = -3;
 
 struct CachedToken {
     TokenState token;        // token.tokenText points at shortText, or is null for a long text
@@ -93,7 +94,8 @@ struct CachedToken {
     // kLabelUnresolved until first asked (labels do not change after the label scan).
     int32_t label = kLabelUnresolved;
     // The expression that starts at this read position, once read: its index among the
-    // tokenizer's compiled expressions, -1 when it has no compiled form, or kExpressionUnread.
+    // tokenizer's compiled expressions, -1 when it has no compiled form, or kExpressionUnread;
+    // one that gives a text or calls a function is kFirstValueExpression minus its index.
     int32_t expression = kExpressionUnread;
     char shortText[8] = {};  // the text and its 0 when they fit
 };

@@ -6,7 +6,9 @@
 #include "core/tracked_memory.h"
 #include "script/tokenizer.h"
 #include "values/builtins.h"
+#include "values/cached_reading.h"
 #include "values/operators.h"
+#include "values/value_steps.h"
 #include "values/values.h"
 
 namespace zev {
@@ -198,12 +200,11 @@ enum StepOp : uint8_t {
 
 constexpr uint32_t kMaxSteps = 64;
 
-// Reads cached tokens as nextToken and putBackToken would, without the keyboard, and writes
-// the steps of what it reads; ok turns false at anything the steps cannot express.
-class StepWriter {
+// Writes the steps of a numeric expression as a reading of its cached tokens finds it.
+class StepWriter : public ExpressionReading<StepWriter> {
   public:
-    StepWriter(Tokenizer& t, uint32_t at, std::vector<ExpressionStep>& steps)
-        : t_(t), position_(at), steps_(steps) {}
+    StepWriter(const Tokenizer& t, uint32_t at, std::vector<ExpressionStep>& steps)
+        : ExpressionReading(t, at), steps_(steps) {}
 
     bool write(CompiledExpression& out) {
         out.firstStep = static_cast<uint32_t>(steps_.size());
@@ -211,38 +212,17 @@ class StepWriter {
         level(kOrLevel);
         if (!ok_) return false;
         out.stepCount = static_cast<uint32_t>(steps_.size()) - out.firstStep;
-        out.tokens = tokens_;
-        out.depthBefore = kMaxExpressionNesting - deepest_;
-        out.terminator = current_;
-        out.lastStart = previousStart_;
+        finish(out);
         return true;
     }
 
   private:
-    void next() {
-        CachedToken& e = t_.cacheTable[position_];
-        if (!e.decoded) ok_ = false;
-        if (!ok_) return;
-        ++tokens_;
-        previousStart_ = tokenStart_;
-        tokenStart_ = e.start;
-        position_ = e.end;
-        current_ = &e;
-    }
-    void putBack() {
-        position_ = tokenStart_;
-        tokenStart_ = previousStart_;
-    }
-    const TokenState& token() const { return current_->token; }
-    bool isDelimiter(char c) const {
-        return token().tokenKind == TokenKind::Delimiter && token().tokenCode == 0 &&
-               token().tokenText[0] == c;
-    }
+    friend class ExpressionReading<StepWriter>;
+
     void emit(uint8_t op, int32_t operand = 0) {
         if (steps_.size() - first_ >= kMaxSteps) ok_ = false;
         if (ok_) steps_.push_back({op, operand});
     }
-    void enter() { deepest_ = std::max(deepest_, ++depth_); }
 
     void operand() {
         const TokenState& k = token();
@@ -252,59 +232,18 @@ class StepWriter {
                    !current_->nameIsString) {
             emit(kPushVariable, current_->variableRow);
         } else if (isDelimiter('(')) {
-            enter();
-            next();
-            level(kOrLevel);
-            if (ok_ && !isDelimiter(')')) ok_ = false;
-            --depth_;
+            parenthesised();
         } else {
             ok_ = false;
         }
         next();
     }
+    void negate() { emit(kNegate); }
+    void complement() { emit(kComplement); }
+    void binary(Op op) { emit(static_cast<uint8_t>(op)); }
 
-    void level(int minLevel) {
-        enter();
-        if (minLevel <= kNotLevel && token().tokenKind == TokenKind::Keyword &&
-            token().tokenCode == kNot) {
-            next();
-            level(kRelationLevel);
-            emit(kComplement);
-        } else {
-            const bool minus = isDelimiter('-');
-            if (minus) next();
-            if (ok_) operand();
-            if (minus) emit(kNegate);
-        }
-        while (ok_) {
-            Op op{};
-            const int found = operatorLevel(token(), op);
-            if (found < minLevel || found == 0) break;
-            if (found == kRelationLevel) {
-                const char first = token().tokenText[0];
-                next();
-                const bool pair = ok_ && isRelationByte(token());
-                if (ok_ && !pair) putBack();
-                if (!relationOf(first, pair ? token().tokenText[0] : 0, op)) ok_ = false;
-            }
-            next();
-            if (ok_) level(found);
-            emit(static_cast<uint8_t>(op));
-        }
-        --depth_;
-    }
-
-    Tokenizer& t_;
-    uint32_t position_;
     std::vector<ExpressionStep>& steps_;
     const size_t first_ = steps_.size();
-    CachedToken* current_ = nullptr;
-    uint32_t tokenStart_ = 0;
-    uint32_t previousStart_ = 0;
-    uint32_t tokens_ = 0;
-    int32_t depth_ = 0;
-    int32_t deepest_ = 0;
-    bool ok_ = true;
 };
 
 bool isPush(const ExpressionStep& s) {
@@ -403,11 +342,7 @@ bool runSteps(const Player& p, const CompiledExpression& c, int32_t& result) {
     Tokenizer& t = p.tok;
     if (t.expressionDepth > c.depthBefore) return false;
     if (!runShape(p, c, result) || !keyboardQuietFor(p, c.tokens + extraTokens)) return false;
-    CachedToken& end = *c.terminator;
-    applyToken(t, end);
-    t.current = &end;
-    t.readPosition = end.start;
-    t.tokenStart = t.previousTokenStart = c.lastStart;
+    endCompiledReading(t, c);
     return true;
 }
 
@@ -418,8 +353,10 @@ bool runSteps(const Player& p, const CompiledExpression& c, int32_t& result) {
     nextToken(p);
     Value v = parseOr(p);
     putBackToken(p);
-    if (t.cacheTable && t.cacheTable[at].expression == kExpressionUnread)
-        t.cacheTable[at].expression = compileExpression(t, at);
+    if (t.cacheTable && t.cacheTable[at].expression == kExpressionUnread) {
+        const int32_t compiled = compileExpression(t, at);
+        t.cacheTable[at].expression = compiled >= 0 ? compiled : compileValueExpression(p, at);
+    }
     return v;
 }
 
@@ -432,6 +369,8 @@ Value evaluateExpression(Player& p) {
         const int32_t compiled = t.cacheTable[at].expression;
         int32_t n;
         if (compiled >= 0 && runCompiled(p, t.expressions[compiled], n)) return Value::ofNumber(n);
+        Value v;
+        if (compiled <= kFirstValueExpression && runValueExpression(p, compiled, v)) return v;
     }
     return readExpression(p, at);
 }
