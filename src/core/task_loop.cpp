@@ -47,17 +47,6 @@ void unpackScript(Player& p, uint8_t* buffer, uint32_t size) {
     }
 }
 
-// A harness's statement budget also pays for each task start, which reads the script whole
-// (labels, tokens): a script that chains to itself costs its length at every pass, as if
-// each of its statements ran once. An unbounded run stays unbounded.
-void chargeTaskStart(Player& p, uint32_t scriptBytes) {
-    constexpr uint32_t kBytesPerStatement = 16;
-    if (p.statementsLeft == UINT64_MAX) return;
-    const uint64_t cost = scriptBytes / kBytesPerStatement + 1;
-    // At least one statement stays, which ends the run when it comes.
-    p.statementsLeft = p.statementsLeft > cost ? p.statementsLeft - cost : 1;
-}
-
 void resetTaskState(Player& p) {
     p.cellCount = kGridCells;
     std::memset(p.charGrid, ' ', kGridCells);
@@ -101,7 +90,6 @@ int runNextTask(Player& p) {
     buffer[size] = 0;
     if (malformedScript(buffer, size)) fatalError(p, "Bad file format", 1);
     resetTaskState(p);
-    chargeTaskStart(p, size);
     p.errorSource = {p.taskName, std::vector<uint8_t>(buffer, buffer + size), -1};
     if (p.debugMode) {
         p.pc.console.write("\r\n===TaskSet===\r\n");
