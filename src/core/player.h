@@ -30,7 +30,6 @@ struct Player {
     std::string dataDir;  // where font.lib and star.lib are read; empty: the current directory
     bool debugMode = false;
 
-    AllocationTable allocations;
     ContainerState container;
     uint8_t* charGrid = nullptr;
     int16_t cellCount = kGridCells;
@@ -56,6 +55,8 @@ struct Player {
     // unbounded unless a harness that runs untrusted scripts sets it.
     uint64_t statementsLeft = UINT64_MAX;
     RunResults* results = nullptr;  // the host's record of the run; null: none is kept
+    // Last: the table's 16 KB are not written until used, and the fields above share pages.
+    AllocationTable allocations;
 };
 
 }  // namespace zev
