@@ -16,6 +16,7 @@
 #include "authoring/png_reader.h"
 #include "platform/png.h"
 #include "player_rig.h"
+#include "test_files.h"
 
 namespace zev::authoring {
 namespace {
@@ -331,7 +332,8 @@ TEST(PictureFiles, UnreadableFilesAreNamed) {
     }
 }
 
-// A grey picture with alpha: libpng expands it, and transparency is composed over black.
+// A grey picture with alpha: libpng expands it, and transparency is composed over black,
+// from the file as from its bytes; bytes that are no PNG are refused under their name.
 TEST(PictureFiles, GreyWithAlphaIsExpandedAndComposedOverBlack) {
     TempDir dir;
     const std::string path = dir.file("ga.png");
@@ -346,6 +348,14 @@ TEST(PictureFiles, GreyWithAlphaIsExpandedAndComposedOverBlack) {
     ASSERT_EQ(read.width, 3u);
     ASSERT_EQ(read.height, 1u);
     EXPECT_EQ(read.rgb, (std::vector<uint8_t>{200, 200, 200, 0, 0, 0, 100, 100, 100}));
+    const std::vector<uint8_t> bytes = test::readBytes(path);
+    EXPECT_EQ(readPng(bytes, "ga.png").rgb, read.rgb);
+    try {
+        readPng(std::span(bytes).first(20), "cut.png");
+        ADD_FAILURE() << "read a cut PNG";
+    } catch (const PngError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("cannot read PNG cut.png: ", 0), 0u) << e.what();
+    }
 }
 
 }  // namespace
