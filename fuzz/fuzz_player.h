@@ -36,6 +36,8 @@ inline constexpr uint16_t kEscKeyWord = 0x011B;
 // A fuzzed script runs at most this many statements, and waits at most this long in
 // virtual time before every wait is cut short.
 inline constexpr uint64_t kStatementBudget = 20000;
+// ... and starts at most this many tasks: a chain loop reads its script again at each pass.
+inline constexpr uint64_t kTaskBudget = 16;
 inline constexpr uint64_t kWaitBudgetTicks = 2000;
 // Ticks without input after the replay's last event before the machine delivers Esc.
 inline constexpr uint32_t kIdleEndTicks = 36;
@@ -153,6 +155,7 @@ struct FuzzRig {
     explicit FuzzRig(RenewablePlayer& seat) : machine(seat.machine()), p(seat.player()) {
         p.dataDir = sideFileDir();
         p.statementsLeft = kStatementBudget;
+        p.tasksLeft = kTaskBudget;
     }
 };
 

@@ -47,6 +47,14 @@ TEST_F(PlayBytes, TheStatementBudgetEndsAnEndlessLoopAsEscDoes) {
     EXPECT_EQ(p.statementsLeft, 0u);
 }
 
+TEST_F(PlayBytes, TheTaskBudgetEndsAChainLoopAsEscDoes) {
+    p.tasksLeft = 3;
+    EXPECT_EQ(play(scripts({{"a", "print \"a\"\nchain \"b\"\n"},
+                            {"b", "print \"b\"\nchain \"a\"\n"}})),
+              0);
+    EXPECT_EQ(console(), "a\r\nb\r\na\r\n" + kByUser);  // the fourth start ends it
+}
+
 // What a run leaves for the next to see: the console's bytes, the exit status, the display
 // and the machine's memory and clock.
 struct RunTrace {

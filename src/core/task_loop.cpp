@@ -80,6 +80,7 @@ int runNextTask(Player& p) {
     if (p.taskNamed && p.taskName == "exit") return 0;
     const uint8_t* block = findBlock(p, 'C', p.taskNamed ? p.taskName.c_str() : nullptr);
     if (!block) return -1;
+    if (p.tasksLeft-- == 0) terminateByUser(p);
     const uint32_t size = blockUnpackedSize(block) & 0xFFFF;
     auto* buffer = static_cast<uint8_t*>(trackedAlloc(p, size + 1));
     p.taskName.assign(blockName(block), strnlen(blockName(block), kNameField));
