@@ -49,9 +49,9 @@ TEST_F(PlayBytes, TheStatementBudgetEndsAnEndlessLoopAsEscDoes) {
 
 TEST_F(PlayBytes, TheTaskBudgetEndsAChainLoopAsEscDoes) {
     p.tasksLeft = 3;
-    EXPECT_EQ(play(scripts({{"a", "print \"a\"\nchain \"b\"\n"},
-                            {"b", "print \"b\"\nchain \"a\"\n"}})),
-              0);
+    EXPECT_EQ(
+        play(scripts({{"a", "print \"a\"\nchain \"b\"\n"}, {"b", "print \"b\"\nchain \"a\"\n"}})),
+        0);
     EXPECT_EQ(console(), "a\r\nb\r\na\r\n" + kByUser);  // the fourth start ends it
 }
 
