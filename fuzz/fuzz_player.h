@@ -132,30 +132,36 @@ inline Bytes storedStream(std::span<const uint8_t> data, size_t first, size_t pi
     return out;
 }
 
-// The machine and player every run of the process uses, renewed for each: a run costs what
-// its input asks for, not the building of a machine.
-inline RenewablePlayer& renewedPlayer(uint64_t memory) {
-    static FuzzHost host;  // keeps nothing from one run to the next
-    static RenewablePlayer seat(fuzzConfig(memory), host, nullConsole());
-    seat.reset(fuzzConfig(memory));
-    return seat;
-}
-
-// A player on a bounded machine in the state of a fresh one; one at a time.
+// A player on a bounded machine in the state of a fresh one, for as long as the rig lives;
+// one at a time. The pair is built again in place for each input and released at its end,
+// so that a run frees what it allocated (libFuzzer's leak check stays quiet) while the video
+// memory's mappings stay with the process.
 struct FuzzRig {
-    explicit FuzzRig(uint64_t memory = uint64_t{1} << 30) : FuzzRig(renewedPlayer(memory)) {}
+    explicit FuzzRig(uint64_t memory = uint64_t{1} << 30)
+        : seat(renewedSeat(memory)), machine(seat.machine()), p(seat.player()) {
+        p.dataDir = sideFileDir();
+        p.statementsLeft = kStatementBudget;
+        p.tasksLeft = kTaskBudget;
+    }
+    ~FuzzRig() { seat.release(); }
+    FuzzRig(const FuzzRig&) = delete;
+    FuzzRig& operator=(const FuzzRig&) = delete;
+
     // Plays the replay into the machine; its shots write no file.
     void attachReplay(ReplayScript script) {
         zev::attachReplay(machine, std::move(script), [](const Machine&, const std::string&) {});
     }
+
+    RenewablePlayer& seat;
     Machine& machine;
     Player& p;
 
   private:
-    explicit FuzzRig(RenewablePlayer& seat) : machine(seat.machine()), p(seat.player()) {
-        p.dataDir = sideFileDir();
-        p.statementsLeft = kStatementBudget;
-        p.tasksLeft = kTaskBudget;
+    static RenewablePlayer& renewedSeat(uint64_t memory) {
+        static FuzzHost host;  // keeps nothing from one run to the next
+        static RenewablePlayer seat(host, nullConsole());
+        seat.reset(fuzzConfig(memory));
+        return seat;
     }
 };
 

@@ -116,6 +116,7 @@ class RenewedPlayer : public ::testing::Test {
         to.insert(to.end(), from.begin(), from.end());
     }
     void SetUp() override {
+        seat.reset(MachineConfig{});
         writeBytes(dir.path / "font.lib", testFontLibrary());
         writeBytes(dir.path / "star.lib", testStarLibrary());
     }
@@ -123,7 +124,7 @@ class RenewedPlayer : public ::testing::Test {
     TempDir dir;
     ConsoleFile console;
     HeadlessHost host;
-    RenewablePlayer seat{MachineConfig{}, host, console.f};
+    RenewablePlayer seat{host, console.f};
 };
 
 TEST_F(RenewedPlayer, PlaysAsAFreshOneAfterARunThatChangedEverything) {
@@ -141,6 +142,7 @@ TEST_F(RenewedPlayer, PlaysAsAFreshOneAfterARunThatChangedEverything) {
     seat.reset(MachineConfig{});
     EXPECT_EQ(play(sampleTaskSet(), kSampleReplay), lesson);
 
+    seat.release();  // all freed; the next pair is built in the same place
     seat.reset(MachineConfig{});
     const RunTrace renewed = play(probeTaskSet(), probeReplay);
     EXPECT_EQ(renewed.console, fresh.console);

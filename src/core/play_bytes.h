@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 
 #include "core/player.h"
@@ -17,27 +18,28 @@ class Host;
 // The exit status of the run; the side files come from the player's data folder.
 int playContainerBytes(Player& p, std::span<const uint8_t> container);
 
-// A machine and the player on it, renewed in place between runs: each run starts from
-// exactly the state of a pair built fresh, without building one (the machine's video memory
-// keeps its mappings, their pages handed back). The host and the console stay.
+// A machine and the player on it, built again in place for each run: every run starts from
+// exactly the state of a pair built fresh, the host and the console stay, and the machine's
+// video memory keeps its mappings (their pages handed back) from one pair to the next.
 class RenewablePlayer {
   public:
-    RenewablePlayer(const MachineConfig& config, Host& host, std::FILE* console);
+    RenewablePlayer(Host& host, std::FILE* console) : host_(host), console_(console) {}
     RenewablePlayer(const RenewablePlayer&) = delete;
     RenewablePlayer& operator=(const RenewablePlayer&) = delete;
 
-    // Both as new, the machine of this configuration. A machine that cannot be built again
-    // (no memory for its windows) ends the process.
-    void reset(const MachineConfig& config) noexcept;
+    // A new pair, the machine of this configuration, in place of the one before.
+    void reset(const MachineConfig& config);
+    // The pair gone, everything it held released, until the next reset.
+    void release();
 
-    Machine& machine() { return machine_; }
-    Player& player() { return player_; }
+    Machine& machine() { return *machine_; }
+    Player& player() { return *player_; }
 
   private:
     Host& host_;
     std::FILE* console_;
-    Machine machine_;
-    Player player_;  // on machine_
+    std::optional<Machine> machine_;
+    std::optional<Player> player_;  // on machine_
 };
 
 }  // namespace zev
