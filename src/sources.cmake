@@ -33,6 +33,7 @@ set(ZEV_PLAYER_SOURCES
   src/interaction/text_layout.cpp
   src/statements/answers.cpp src/statements/data.cpp src/statements/display.cpp
   src/statements/print_input_delay.cpp src/statements/run.cpp
+  src/statements/statement_replay.cpp
   src/core/command_line.cpp src/core/fatal.cpp src/core/play_bytes.cpp src/core/session.cpp
   src/core/task_loop.cpp src/core/tracked_memory.cpp)
 

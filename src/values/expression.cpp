@@ -381,6 +381,11 @@ bool evaluateCompiledAt(Player& p, uint32_t position, uint32_t tokensBefore, int
     return compiled >= 0 && runCompiled(p, t.expressions[compiled], result, tokensBefore);
 }
 
+bool computeCompiled(const Player& p, int32_t index, int32_t& result) {
+    const CompiledExpression& c = p.tok.expressions[index];
+    return p.tok.expressionDepth <= c.depthBefore && runShape(p, c, result);
+}
+
 bool evaluateCompiledThrough(Player& p, uint32_t position, uint32_t tokensBefore, int32_t& result) {
     Tokenizer& t = p.tok;
     if (!evaluateCompiledAt(p, position, tokensBefore + 1, result)) return false;
