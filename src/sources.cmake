@@ -26,12 +26,14 @@ set(ZEV_PLAYER_SOURCES
   src/graphics/pictures.cpp src/graphics/pointer.cpp src/graphics/screen.cpp
   src/graphics/stars.cpp src/graphics/video_modes.cpp
   src/script/functions.cpp src/script/script_place.cpp src/script/tokenizer.cpp
-  src/values/builtins.cpp src/values/expression.cpp src/values/values.cpp
+  src/values/builtins.cpp src/values/expression.cpp src/values/value_steps.cpp
+  src/values/values.cpp
   src/interaction/answer_field.cpp src/interaction/answer_keys.cpp
   src/interaction/answer_test.cpp src/interaction/ask.cpp src/interaction/results.cpp
   src/interaction/text_layout.cpp
   src/statements/answers.cpp src/statements/data.cpp src/statements/display.cpp
   src/statements/print_input_delay.cpp src/statements/run.cpp
+  src/statements/statement_replay.cpp
   src/core/command_line.cpp src/core/fatal.cpp src/core/play_bytes.cpp src/core/session.cpp
   src/core/task_loop.cpp src/core/tracked_memory.cpp)
 

@@ -14,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "test_files.h"
+#include "values/values.h"
 
 namespace zev::test {
 namespace {
@@ -60,7 +61,30 @@ INSTANTIATE_TEST_SUITE_P(
         SecondRunCase{"a_text_as_a_condition",
                       "w$ = \"a\": v = 1: for i = 1 to 2: if v then y = 1\nv = w$: next\n",
                       "w$ = \"a\": v =w$: for i = 1 to 2: if v then y = 1\nv = w$: next\n",
-                      "Синтаксическая ошибка"}),
+                      "Синтаксическая ошибка"},
+        // Texts and built-in calls.
+        SecondRunCase{"asc_of_an_empty_text",
+                      "a$ = chr(65): for i = 1 to 2: y = asc(a$) + 1: a$ = \"\": next\n",
+                      "a$ = chr( 0): for i = 1 to 2: y = asc(a$) + 1: a$ = \"\": next\n",
+                      "Illegal function call"},
+        SecondRunCase{"a_join_past_the_longest_text",
+                      "n = 10000: for i = 1 to 2: y = len(space(40000) + space(n)): n = 30000: "
+                      "next\n",
+                      "n = 30000: for i = 1 to 2: y = len(space(40000) + space(n)): n = 30000: "
+                      "next\n",
+                      "Illegal function call"},
+        SecondRunCase{"word_zero_of_cut",
+                      "n = 1: for i = 1 to 2: w$ = cut(\"a b\", n) + \"!\": n = 0: next\n",
+                      "n = 0: for i = 1 to 2: w$ = cut(\"a b\", n) + \"!\": n = 0: next\n",
+                      "Type mismatch"},
+        SecondRunCase{"a_division_by_zero_inside_a_call",
+                      "d = 1: for i = 1 to 2: s$ = str(6 / d) + \"x\": d = 0: next\n",
+                      "d = 0: for i = 1 to 2: s$ = str(6 / d) + \"x\": d = 0: next\n",
+                      "Value out of range"},
+        SecondRunCase{"an_argument_variable_that_now_holds_a_text",
+                      "w$ = \"ab\": v = 1: for i = 1 to 2: s$ = mid(w$, v, 1): v = w$: next\n",
+                      "w$ = \"ab\": v =w$: for i = 1 to 2: s$ = mid(w$, v, 1): v = w$: next\n",
+                      "Type mismatch"}),
     CaseName());
 
 struct ResultCase {
@@ -87,6 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"relations_of_two_characters",
                    "for i = 1 to 3: print i < = 2; i >= 2; i <> 2; i => 3; i >< 1: next\n",
                    "10100\r\n11001\r\n01111\r\n"},
+        ResultCase{"an_else_behind_a_then_taken_again",
+                   "for i = 1 to 4: if i = 2 or i = 4 then y = i else y = -i\nprint y: next\n",
+                   "-1\r\n2\r\n-3\r\n4\r\n"},
         ResultCase{"a_variable_that_turns_from_a_text_into_a_number",
                    "v = \"a\": v = 2: for i = 1 to 2: print v * i;: next: print\n", "24\r\n"}),
     CaseName());
@@ -138,6 +165,76 @@ TEST(CompiledStatements, StillLookAtTheKeyboardInATightLoop) {
     EXPECT_EQ(playContainerBytes(p, loop), 0);
     EXPECT_GT(p.statementsLeft, 0u);
 }
+
+// The player on a headless machine with side files, run on one script in memory.
+class PlayedScript : public MachineTest {
+  protected:
+    int play(const std::string& source) {
+        writeSideFile("font.lib", testFontLibrary());
+        writeSideFile("star.lib", testStarLibrary());
+        return playContainerBytes(p, oneScript(source));
+    }
+    int32_t number(const char* name) {
+        const int row = findRow(p, normaliseName(name));
+        EXPECT_GE(row, 0) << name;
+        return row < 0 ? 0 : p.variables.rows[row].value.number;
+    }
+};
+
+// Two statements before the loop, then four in each round: the assignment, the line end its
+// colon makes, the if and the goto. Line ends and gotos run in one step with the statement
+// before them, but each still counts: a budget ends the run where the statement loop would.
+class StatementBudget : public PlayedScript, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StatementBudget, EndsTheRunAtTheSameStatementInsideAStep) {
+    const int budget = GetParam();
+    p.statementsLeft = static_cast<uint64_t>(budget);
+    EXPECT_EQ(play("x = 0\ntop: x = x + 1: if x < 0 then x = 0\ngoto top\n"), 0);
+    EXPECT_EQ(p.statementsLeft, 0u);
+    // The budget's last statement is not run; the assignments are the 3rd, 7th, 11th ...
+    const int run = budget - 1;
+    EXPECT_EQ(number("x"), run < 3 ? 0 : (run - 3) / 4 + 1) << "budget " << budget;
+}
+
+INSTANTIATE_TEST_SUITE_P(CompiledStatements, StatementBudget, ::testing::Range(2, 40));
+
+// A key that waits from the start is put back before every token and keeps every statement
+// off the quick ways, which count off their looks at the keyboard at once: both runs must
+// look as often.
+class KeyboardLooks : public PlayedScript, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(KeyboardLooks, AreAsManyAsWithAKeyWaitingThroughout) {
+    const ResultCase& c = GetParam();
+    EXPECT_EQ(play(c.source), 0);
+    const Machine::PollMark quick = machine.pollMark();
+    EXPECT_EQ(console(), std::string(c.out) + kDone);
+
+    MachineRig waiting;
+    waiting.machine.keyboard.push(0x1E61);  // a
+    waiting.p.dataDir = dir.string();
+    EXPECT_EQ(playContainerBytes(waiting.p, oneScript(c.source)), 0);
+    const Machine::PollMark slow = waiting.machine.pollMark();
+    EXPECT_EQ(quick.hostChecks, slow.hostChecks);
+    EXPECT_EQ(quick.countdown, slow.countdown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CompiledStatements, KeyboardLooks,
+    ::testing::Values(
+        ResultCase{"goto_and_if",
+                   "i = 0\ntop:\ni = i + 1\nif i >= 3000 then done\ngoto top\n"
+                   "done: print i\n",
+                   "3000\r\n"},
+        ResultCase{
+            "ifs_true_and_false",
+            "c = 0: for i = 1 to 2000\nif i > 10 then c = c + 1\n"
+            "if i < 5 then c = c + 2\nif i = 7 then c = c + 3 else c = c - 1\nnext\nprint c\n",
+            "2\r\n"},
+        ResultCase{"gosub_and_return",
+                   "c = 0\nfor i = 1 to 2000: gosub add: next: print c: end\n"
+                   "add: c = c + 1: return\n",
+                   "2000\r\n"}),
+    CaseName());
 
 }  // namespace
 }  // namespace zev::test

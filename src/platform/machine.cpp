@@ -192,6 +192,7 @@ bool Machine::writeScreenshot(const std::string& file, std::string& error) const
 
 void Machine::pollSlow() {
     pollCountdown_ = kPollsPerHostCheck;
+    ++hostChecks_;
     if (!inputStarted_) {
         // Nothing reaches the devices before the program first looks for input, so a
         // mouse reset at start-up cannot swallow a replayed click.

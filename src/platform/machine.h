@@ -79,6 +79,19 @@ class Machine {
         pollCountdown_ -= n;
         return true;
     }
+    // Where the polls stand; two marks with no host check between them tell how many polls
+    // lay between.
+    struct PollMark {
+        uint64_t hostChecks = 0;
+        uint32_t countdown = 0;
+    };
+    PollMark pollMark() const { return {hostChecks_, pollCountdown_}; }
+    // The polls made since mark; false when the host was asked between.
+    bool pollsSince(PollMark mark, uint32_t& polls) const {
+        if (mark.hostChecks != hostChecks_) return false;
+        polls = mark.countdown - pollCountdown_;
+        return true;
+    }
 
     // The host asks the player to end (another task set in the page, a restart): unlike a
     // typed Esc, which waits behind keys put back for an answer, the player's next look at
@@ -158,6 +171,7 @@ class Machine {
     std::vector<RunEndListener*> endListeners_;
     bool playerEnded_ = false;
     uint32_t pollCountdown_ = 1;
+    uint64_t hostChecks_ = 0;  // slow polls so far
     uint64_t lastHostPollUs_ = 0;
     std::array<uint64_t, 2> pressReads_{};
     std::string startupError_;

@@ -63,6 +63,32 @@ struct DataFind {
     uint32_t tokens = 0;  // 0: not searched from there yet
 };
 
+// The tokenizer as one way through a statement left it, and how many looks at the keyboard
+// the way took: what running the statement again that way does.
+struct StatementEnd {
+    CachedToken* token = nullptr;  // the current token; null until the way has been taken
+    uint32_t tokenStart = 0;
+    uint32_t previousTokenStart = 0;
+    uint32_t readPosition = 0;
+    uint32_t polls = 0;
+    bool elseAllowed = false;   // If: the flag afterwards
+    bool pushesReturn = false;  // a gosub: it pushes a frame that returns to returnPosition
+    uint32_t returnPosition = 0;
+    // Line ends and gotos that always follow, run in the same step: how many, and whether
+    // the statement behind has been looked at for one.
+    uint32_t folded = 0;
+    bool foldTried = false;
+};
+
+// A statement run before whose every way is the same each time it is taken: a line end, a
+// goto or gosub, the assignment of a compiled number, an if of a compiled number.
+struct StatementRecord {
+    enum class Kind : uint8_t { Plain, Assignment, If } kind = Kind::Plain;
+    int16_t variable = -1;    // Assignment: the row it stores into
+    int32_t expression = -1;  // Assignment, If: the compiled expression
+    StatementEnd ends[2];     // If: [0] when the condition fails, [1] when it holds
+};
+
 struct RunState {
     uint32_t programStart = 0;
     std::array<Label, kLabelSlots> labels{};
@@ -76,6 +102,7 @@ struct RunState {
     std::vector<DataRead> dataReads;
     std::vector<int32_t> dataReadAt;  // two per data cursor (number, text target); -1: unread
     std::vector<DataFind> dataFinds;  // one per data cursor
+    std::vector<StatementRecord> statements;
 };
 
 }  // namespace zev

@@ -74,10 +74,14 @@ struct TokenState {
     int32_t tokenNumber = 0;               // value of a Number token
     const char* currentLiteral = nullptr;  // text of a String token, in the block
     const char* tokenText = "";            // the token's text
+
+    bool operator==(const TokenState&) const = default;
 };
 
 inline constexpr int32_t kLabelUnresolved = -2;
 inline constexpr int32_t kExpressionUnread = -2;
+inline constexpr int32_t kFirstValueExpression = -3;
+inline constexpr int32_t kStatementUnrecorded = -2;
 
 struct CachedToken {
     TokenState token;        // token.tokenText points at shortText, or is null for a long text
@@ -93,8 +97,12 @@ struct CachedToken {
     // kLabelUnresolved until first asked (labels do not change after the label scan).
     int32_t label = kLabelUnresolved;
     // The expression that starts at this read position, once read: its index among the
-    // tokenizer's compiled expressions, -1 when it has no compiled form, or kExpressionUnread.
+    // tokenizer's compiled expressions, -1 when it has no compiled form, or kExpressionUnread;
+    // one that gives a text or calls a function is kFirstValueExpression minus its index.
     int32_t expression = kExpressionUnread;
+    // The statement that starts at this read position: its index among the run's statement
+    // records, -1 for one that is never recorded, or kStatementUnrecorded.
+    int32_t statement = kStatementUnrecorded;
     char shortText[8] = {};  // the text and its 0 when they fit
 };
 

@@ -12,6 +12,7 @@
 #include "statements/data.h"
 #include "statements/display.h"
 #include "statements/print_input_delay.h"
+#include "statements/statement_replay.h"
 #include "values/expression.h"
 #include "values/values.h"
 
@@ -394,9 +395,20 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
     run.branchSkips.clear();
     run.dataReads.clear();
     run.dataReadAt.clear();
+    run.statements.clear();
     do {
         if (--p.statementsLeft == 0) terminateByUser(p);
-        if (runKnownStatement(p)) continue;
+        const int32_t record = p.tok.cacheTable[p.tok.readPosition].statement;
+        if (record >= 0 && replayStatement(p, record)) continue;
+        if (record == -1) {
+            if (runKnownStatement(p)) continue;
+        } else {
+            const StatementWatch watch = watchStatement(p);
+            if (runKnownStatement(p)) {
+                recordStatement(p, watch);
+                continue;
+            }
+        }
         if (nextToken(p) == TokenKind::Name) {
             assignToName(p);
         } else {
