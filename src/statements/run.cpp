@@ -233,7 +233,7 @@ void execChain(Player& p) {
 // by one: a line end, a goto or gosub to a label found before, a return to a gosub, a next
 // without a name, an assignment of a compiled number, an if of a compiled number.
 // False, with nothing read, for any other statement or when the keyboard wants a look.
-bool runKnownStatement(Player& p) {
+[[gnu::always_inline]] inline bool runKnownStatement(Player& p) {
     Tokenizer& t = p.tok;
     CachedToken& first = t.cacheTable[t.readPosition];
     if (!first.decoded) return false;
