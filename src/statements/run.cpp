@@ -281,6 +281,7 @@ void execChain(Player& p) {
         return true;
     }
     if (token.tokenCode == kRead) return readAgain(p, first);
+    if (token.tokenCode == kReset) return resetAgain(p, first);
     if (token.tokenCode != kNext || run.frameCount == 0) return false;
     const ControlFrame& frame = run.frames[run.frameCount - 1];
     CachedToken& after = t.cacheTable[first.end];
