@@ -55,6 +55,10 @@ ZeroedBytes::~ZeroedBytes() {
     if (bytes_) releasePages(bytes_, size_);
 }
 
+void ZeroedBytes::clear() {
+    if (bytes_ && madvise(bytes_, size_, MADV_DONTNEED) != 0) std::memset(bytes_, 0, size_);
+}
+
 ZeroedBytes::ZeroedBytes(const ZeroedBytes& other) : ZeroedBytes(other.size_) {
     if (size_) std::memcpy(bytes_, other.bytes_, size_);
 }

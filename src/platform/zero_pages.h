@@ -19,6 +19,10 @@ class ZeroedBytes {
     ZeroedBytes(ZeroedBytes&& other) noexcept;
     ZeroedBytes& operator=(ZeroedBytes&& other) noexcept;
 
+    // Zero again, the pages handed back: nothing is written, and what is not used again
+    // costs nothing.
+    void clear();
+
     size_t size() const { return size_; }
     uint8_t* data() { return bytes_; }
     const uint8_t* data() const { return bytes_; }
