@@ -280,6 +280,7 @@ bool runKnownStatement(Player& p) {
         t.readPosition = static_cast<uint32_t>(target.label);
         return true;
     }
+    if (token.tokenCode == kRead) return readAgain(p, first);
     if (token.tokenCode != kNext || run.frameCount == 0) return false;
     const ControlFrame& frame = run.frames[run.frameCount - 1];
     CachedToken& after = t.cacheTable[first.end];
