@@ -31,7 +31,7 @@ bool refuse(ScriptProblem& problem, size_t line, size_t column, std::string mess
 // One line of the source in CP866 (one byte per character, so column = index + 1), in `out`,
 // whose room serves the next line.
 bool lineToCp866(std::string_view utf8, size_t line, std::string& out, ScriptProblem& problem) {
-    out.clear();
+    out.resize(utf8.size());  // a character takes at least one byte of UTF-8
     size_t pos = 0;
     size_t column = 0;
     while (pos < utf8.size()) {
@@ -51,8 +51,9 @@ bool lineToCp866(std::string_view utf8, size_t line, std::string& out, ScriptPro
                 problem, line, column,
                 "character " + codePointName(cp) + " '" + shown + "' does not exist in CP866");
         }
-        out += static_cast<char>(byte);
+        out[column - 1] = static_cast<char>(byte);
     }
+    out.resize(column);
     return true;
 }
 
