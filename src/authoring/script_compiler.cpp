@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/cp866.h"
 
@@ -75,7 +75,7 @@ bool tryCompileScript(std::string_view source, ScriptBlock& result, ScriptProble
     if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
 
     std::vector<std::string> entries;  // pool texts, in order of first appearance
-    std::map<std::string, size_t> entryOf;
+    std::unordered_map<std::string, size_t> entryOf;
     std::vector<Reference> refs;
     std::vector<uint8_t> text;
     result = ScriptBlock{};
@@ -105,9 +105,11 @@ bool tryCompileScript(std::string_view source, ScriptBlock& result, ScriptProble
         if (!raw.empty() && raw.back() == '\r' && end < source.size()) raw.remove_suffix(1);
         if (!lineToCp866(raw, line, cp, problem)) return false;
         const auto emit = [&](std::initializer_list<uint8_t> bytes, size_t column) {
-            text.insert(text.end(), bytes);
             const SourcePlace place{static_cast<uint32_t>(line), static_cast<uint32_t>(column)};
-            result.textPlaces.insert(result.textPlaces.end(), bytes.size(), place);
+            for (const uint8_t byte : bytes) {
+                text.push_back(byte);
+                result.textPlaces.push_back(place);
+            }
         };
         for (size_t i = 0; i < cp.size();) {
             const char c = cp[i];
@@ -125,9 +127,7 @@ bool tryCompileScript(std::string_view source, ScriptBlock& result, ScriptProble
                 ++result.comments;
                 break;
             } else {
-                text.push_back(static_cast<uint8_t>(c));
-                result.textPlaces.push_back(
-                    {static_cast<uint32_t>(line), static_cast<uint32_t>(i + 1)});
+                emit({static_cast<uint8_t>(c)}, i + 1);
                 ++i;
             }
         }
