@@ -233,7 +233,7 @@ void execChain(Player& p) {
 // by one: a line end, a goto or gosub to a label found before, a return to a gosub, a next
 // without a name, an assignment of a compiled number, an if of a compiled number.
 // False, with nothing read, for any other statement or when the keyboard wants a look.
-bool runKnownStatement(Player& p) {
+[[gnu::always_inline]] inline bool runKnownStatement(Player& p) {
     Tokenizer& t = p.tok;
     CachedToken& first = t.cacheTable[t.readPosition];
     if (!first.decoded) return false;
@@ -281,6 +281,7 @@ bool runKnownStatement(Player& p) {
         return true;
     }
     if (token.tokenCode == kRead) return readAgain(p, first);
+    if (token.tokenCode == kReset) return resetAgain(p, first);
     if (token.tokenCode != kNext || run.frameCount == 0) return false;
     const ControlFrame& frame = run.frames[run.frameCount - 1];
     CachedToken& after = t.cacheTable[first.end];
