@@ -235,16 +235,16 @@ DecompiledScript decompileScript(std::span<const uint8_t> block) {
         return out;
     }
     // The pool text at `offset`, when it is a NUL-terminated text inside the pool.
-    const auto poolText = [&](uint32_t offset) -> std::optional<std::string> {
+    const auto poolText = [&](uint32_t offset) -> std::optional<std::string_view> {
         if (offset < 2 || offset >= textOffset) return std::nullopt;
         for (uint32_t i = offset; i < textOffset; ++i)
             if (block[i] == 0)
-                return std::string(reinterpret_cast<const char*>(block.data()) + offset,
-                                   i - offset);
+                return std::string_view(reinterpret_cast<const char*>(block.data()) + offset,
+                                        i - offset);
         return std::nullopt;
     };
-    const auto hasLineEnd = [](const std::string& t) {
-        return t.find('\r') != std::string::npos || t.find('\n') != std::string::npos;
+    const auto hasLineEnd = [](std::string_view t) {
+        return t.find('\r') != std::string_view::npos || t.find('\n') != std::string_view::npos;
     };
     std::string& src = out.source;
     size_t pos = textOffset;
@@ -268,7 +268,7 @@ DecompiledScript decompileScript(std::span<const uint8_t> block) {
                 out.issues.push_back(
                     {pos, joined({what, " offset ", at, " does not lead to a text in the pool"})});
                 appendBracketed(src, {"bad ", what, ": offset ", at, " outside the pool"});
-            } else if (hasLineEnd(*t) || (literal && t->find('"') != std::string::npos)) {
+            } else if (hasLineEnd(*t) || (literal && t->find('"') != std::string_view::npos)) {
                 const std::string at = hex4(offset);
                 out.issues.push_back(
                     {pos, joined({what, " at ", at, " holds a character a source line cannot"})});
