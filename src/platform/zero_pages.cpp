@@ -38,9 +38,22 @@ uint8_t* mapZeroPages(size_t bytes) {
     return static_cast<uint8_t*>(pages);
 }
 
+// The pages given back, so that the bytes read as zeros again and cost nothing until
+// written; false where the system cannot (the browser's memory is one block, whose pages
+// stay as they are).
+bool handPagesBack(uint8_t* bytes, size_t size) {
+#if defined(__EMSCRIPTEN__)
+    (void)bytes;
+    (void)size;
+    return false;
+#else
+    return madvise(bytes, size, MADV_DONTNEED) == 0;
+#endif
+}
+
 void releasePages(uint8_t* bytes, size_t size) {
     KeptMappings& k = keptMappings;
-    if (k.count < KeptMappings::kMost && madvise(bytes, size, MADV_DONTNEED) == 0) {
+    if (k.count < KeptMappings::kMost && handPagesBack(bytes, size)) {
         k.kept[k.count++] = {bytes, size};
         return;
     }
@@ -56,7 +69,7 @@ ZeroedBytes::~ZeroedBytes() {
 }
 
 void ZeroedBytes::clear() {
-    if (bytes_ && madvise(bytes_, size_, MADV_DONTNEED) != 0) std::memset(bytes_, 0, size_);
+    if (bytes_ && !handPagesBack(bytes_, size_)) std::memset(bytes_, 0, size_);
 }
 
 ZeroedBytes::ZeroedBytes(const ZeroedBytes& other) : ZeroedBytes(other.size_) {
