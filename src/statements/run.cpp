@@ -121,20 +121,6 @@ bool sameLoopVariable(const char* written, const char* stored) {
     return true;
 }
 
-// Counts the loop of a frame taken off the stack on, and goes back into its body, with the
-// frame put back, while it goes on; its variable holds a number.
-void countLoop(Player& p, const ControlFrame frame) {
-    Value& counter = p.variables.rows[frame.variable].value;
-    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(counter.number) +
-                                           static_cast<uint32_t>(frame.step));
-    counter.number = v;
-    const bool goesOn = frame.step > 0 ? v <= frame.limit : v >= frame.limit;
-    if (goesOn) {
-        p.run.frames[p.run.frameCount++] = frame;
-        p.tok.readPosition = frame.position;
-    }
-}
-
 void execNext(Player& p) {
     if (p.run.frameCount == 0) scriptError(p, kNextWithoutFor);
     const ControlFrame frame = p.run.frames[--p.run.frameCount];
@@ -230,8 +216,8 @@ void execChain(Player& p) {
 }
 
 // The statements whose reading is known from before, run without reading their tokens one
-// by one: a line end, a goto or gosub to a label found before, a return to a gosub, a next
-// without a name, an assignment of a compiled number, an if of a compiled number.
+// by one: a line end, a goto or gosub to a label found before, an assignment of a compiled
+// number, an if of a compiled number (a return and a next are replayed from their tokens).
 // False, with nothing read, for any other statement or when the keyboard wants a look.
 bool runKnownStatement(Player& p) {
     Tokenizer& t = p.tok;
@@ -254,14 +240,6 @@ bool runKnownStatement(Player& p) {
         return true;
     }
     RunState& run = p.run;
-    if (token.tokenCode == kReturn) {
-        if (run.frameCount == 0 || run.frames[run.frameCount - 1].type != kGosub) return false;
-        if (!keyboardQuietFor(p, 1)) return false;
-        applyToken(t, first);
-        t.current = &first;
-        t.readPosition = run.frames[--run.frameCount].position;
-        return true;
-    }
     const bool call = token.tokenCode == kGosub;
     if (call || token.tokenCode == kGoto) {
         CachedToken& target = t.cacheTable[first.end];
@@ -280,18 +258,7 @@ bool runKnownStatement(Player& p) {
         t.readPosition = static_cast<uint32_t>(target.label);
         return true;
     }
-    if (token.tokenCode != kNext || run.frameCount == 0) return false;
-    const ControlFrame& frame = run.frames[run.frameCount - 1];
-    CachedToken& after = t.cacheTable[first.end];
-    if (frame.type != kFor || !after.decoded || after.token.tokenKind == TokenKind::Name ||
-        !p.variables.rows[frame.variable].value.isNumber() || !keyboardQuietFor(p, 2))
-        return false;
-    applyToken(t, after);  // read behind next and put back
-    t.current = &after;
-    t.previousTokenStart = t.tokenStart = first.start;
-    t.readPosition = after.start;
-    countLoop(p, run.frames[--run.frameCount]);
-    return true;
+    return false;
 }
 
 void execStatement(Player& p) {
@@ -397,11 +364,10 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
     run.statements.clear();
     do {
         if (--p.statementsLeft == 0) terminateByUser(p);
-        const int32_t record = p.tok.cacheTable[p.tok.readPosition].statement;
+        int32_t record = p.tok.cacheTable[p.tok.readPosition].statement;
+        if (record == kStatementUnrecorded) record = recordByTokens(p);
         if (record >= 0 && replayStatement(p, record)) continue;
-        if (record == -1) {
-            if (runKnownStatement(p)) continue;
-        } else {
+        if (record != -1) {
             const StatementWatch watch = watchStatement(p);
             if (runKnownStatement(p)) {
                 recordStatement(p, watch);

@@ -2,6 +2,7 @@
 // or gosub, the assignment or the if of a compiled number) is recorded for each way through
 // it, with the tokenizer as it left it and the looks at the keyboard it took; taking the
 // same way again is then one step, with the same looks at the keyboard counted off at once.
+// A return and a next without a name are recorded from their tokens alone.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,57 @@ struct StatementWatch {
     bool quiet = false;  // no key put back or waiting
 };
 
+// The record of the statement at the read position, made now for a return or a next; -1 for
+// a statement that is never recorded; kStatementUnrecorded while it is not known yet.
+int32_t recordByTokens(Player& p);
+StatementWatch watchStatement(const Player& p);
+// Records the way the watched statement took, once it has run by its known way.
+void recordStatement(Player& p, const StatementWatch& watch);
 // Takes the statement behind end into it when that one always goes the same way.
 void foldFollowing(Player& p, StatementEnd& end);
+
+// Counts the loop of a frame taken off the stack on, and goes back into its body, with the
+// frame put back, while it goes on; its variable holds a number.
+[[gnu::always_inline]] inline void countLoop(Player& p, const ControlFrame frame) {
+    Value& counter = p.variables.rows[frame.variable].value;
+    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(counter.number) +
+                                           static_cast<uint32_t>(frame.step));
+    counter.number = v;
+    const bool goesOn = frame.step > 0 ? v <= frame.limit : v >= frame.limit;
+    if (goesOn) {
+        p.run.frames[p.run.frameCount++] = frame;
+        p.tok.readPosition = frame.position;
+    }
+}
+
+// A return to the gosub on top of the control stack, read as one token.
+[[gnu::always_inline]] inline bool replayReturn(Player& p, const StatementEnd& end) {
+    RunState& run = p.run;
+    if (run.frameCount == 0 || run.frames[run.frameCount - 1].type != kGosub) return false;
+    if (!keyboardQuietFor(p, 1)) return false;
+    Tokenizer& t = p.tok;
+    applyToken(t, *end.token);
+    t.current = end.token;
+    t.readPosition = run.frames[--run.frameCount].position;
+    return true;
+}
+
+// A next of the for on top of the control stack: the token behind it is read and put back.
+[[gnu::always_inline]] inline bool replayNext(Player& p, const StatementEnd& end) {
+    RunState& run = p.run;
+    if (run.frameCount == 0) return false;
+    const ControlFrame& frame = run.frames[run.frameCount - 1];
+    if (frame.type != kFor || !p.variables.rows[frame.variable].value.isNumber() ||
+        !keyboardQuietFor(p, 2))
+        return false;
+    Tokenizer& t = p.tok;
+    applyToken(t, *end.token);
+    t.current = end.token;
+    t.previousTokenStart = t.tokenStart = end.tokenStart;
+    t.readPosition = end.token->start;
+    countLoop(p, run.frames[--run.frameCount]);
+    return true;
+}
 
 // Runs the statement at the read position, whose record is index, as the record says; false,
 // with nothing done, when it holds no way the statement now takes or the keyboard wants a
@@ -33,7 +83,16 @@ void foldFollowing(Player& p, StatementEnd& end);
     RunState& run = p.run;
     StatementRecord& record = run.statements[index];
     int32_t value = 0;
-    if (record.kind != Kind::Plain && !computeCompiled(p, record.expression, value)) return false;
+    switch (record.kind) {
+        case Kind::Return:
+            return replayReturn(p, record.ends[0]);
+        case Kind::Next:
+            return replayNext(p, record.ends[0]);
+        case Kind::Plain:
+            break;
+        default:
+            if (!computeCompiled(p, record.expression, value)) return false;
+    }
     StatementEnd& end = record.ends[record.kind == Kind::If && value != 0];
     if (!end.token || (end.pushesReturn && run.frameCount == kControlFrames)) return false;
     // Each statement folded in counts, and may end the run, as the statement loop's would.
@@ -54,15 +113,12 @@ void foldFollowing(Player& p, StatementEnd& end);
     }
     Tokenizer& t = p.tok;
     static_cast<TokenState&>(t) = end.token->token;
+    t.previousTokenStart = end.previousIsBefore ? t.tokenStart : end.previousTokenStart;
     t.tokenStart = end.tokenStart;
-    t.previousTokenStart = end.previousTokenStart;
     t.readPosition = end.readPosition;
     t.current = end.token;
     if (!end.foldTried) foldFollowing(p, end);
     return true;
 }
-StatementWatch watchStatement(const Player& p);
-// Records the way the watched statement took, once it has run by its known way.
-void recordStatement(Player& p, const StatementWatch& watch);
 
 }  // namespace zev
