@@ -61,7 +61,30 @@ INSTANTIATE_TEST_SUITE_P(
         SecondRunCase{"a_text_as_a_condition",
                       "w$ = \"a\": v = 1: for i = 1 to 2: if v then y = 1\nv = w$: next\n",
                       "w$ = \"a\": v =w$: for i = 1 to 2: if v then y = 1\nv = w$: next\n",
-                      "Синтаксическая ошибка"}),
+                      "Синтаксическая ошибка"},
+        // Texts and built-in calls.
+        SecondRunCase{"asc_of_an_empty_text",
+                      "a$ = chr(65): for i = 1 to 2: y = asc(a$) + 1: a$ = \"\": next\n",
+                      "a$ = chr( 0): for i = 1 to 2: y = asc(a$) + 1: a$ = \"\": next\n",
+                      "Illegal function call"},
+        SecondRunCase{"a_join_past_the_longest_text",
+                      "n = 10000: for i = 1 to 2: y = len(space(40000) + space(n)): n = 30000: "
+                      "next\n",
+                      "n = 30000: for i = 1 to 2: y = len(space(40000) + space(n)): n = 30000: "
+                      "next\n",
+                      "Illegal function call"},
+        SecondRunCase{"word_zero_of_cut",
+                      "n = 1: for i = 1 to 2: w$ = cut(\"a b\", n) + \"!\": n = 0: next\n",
+                      "n = 0: for i = 1 to 2: w$ = cut(\"a b\", n) + \"!\": n = 0: next\n",
+                      "Type mismatch"},
+        SecondRunCase{"a_division_by_zero_inside_a_call",
+                      "d = 1: for i = 1 to 2: s$ = str(6 / d) + \"x\": d = 0: next\n",
+                      "d = 0: for i = 1 to 2: s$ = str(6 / d) + \"x\": d = 0: next\n",
+                      "Value out of range"},
+        SecondRunCase{"an_argument_variable_that_now_holds_a_text",
+                      "w$ = \"ab\": v = 1: for i = 1 to 2: s$ = mid(w$, v, 1): v = w$: next\n",
+                      "w$ = \"ab\": v =w$: for i = 1 to 2: s$ = mid(w$, v, 1): v = w$: next\n",
+                      "Type mismatch"}),
     CaseName());
 
 struct ResultCase {

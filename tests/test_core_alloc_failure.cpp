@@ -88,6 +88,13 @@ Outcome play(const RunCase& c, uint64_t failAt) {
 Bytes scriptError() {
     return oneScript("a$ = \"x\"\nb$ = a$ + a$\nprint b$ + 1\n");
 }
+// Texts built by expressions that are compiled once read: the second and third rounds make
+// their temporaries apart from the heap and count them as made.
+Bytes compiledTexts() {
+    return oneScript(
+        "t$ = \"abcdef\"\nfor i = 1 to 3\ns$ = mid(t$, i, 2) + chr(asc(t$) + i) + str(i)\n"
+        "print s$; len(s$ + t$)\nnext\n");
+}
 Bytes missingTask() {
     return oneScript("s$ = \"far\" + \"away\"\nchain s$\n");
 }
@@ -123,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"lesson_streaming", sampleTaskSet, kSampleReplay, 300000},
                       RunCase{"lesson_debug", sampleTaskSet, kSampleReplay, 1 << 30, true},
                       RunCase{"script_error", scriptError, "", 1 << 30},
-                      RunCase{"missing_task", missingTask, "", 1 << 30}),
+                      RunCase{"missing_task", missingTask, "", 1 << 30},
+                      RunCase{"compiled_texts", compiledTexts, "", 1 << 30}),
     CaseName());
 
 TEST(SampleLesson, RunsToItsEndInBothLoadingModes) {

@@ -31,6 +31,11 @@ class Memory {
     uint64_t liveBytes() const { return live_; }
     uint64_t allocationCount() const { return count_; }  // allocations asked for so far
 
+    // Whether the injected failure is due within the next n allocations.
+    bool failsWithin(uint64_t n) const { return failAt_ != 0 && failAt_ <= count_ + n; }
+    // Counts n allocations that were made and released at once, none of them a failure.
+    void countAllocations(uint64_t n) { count_ += n; }
+
     // Test hook: the allocation with this number (1 = the next one) fails; 0 turns it off.
     void failAllocationNumber(uint64_t n) { failAt_ = n ? count_ + n : 0; }
 

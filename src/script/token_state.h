@@ -80,6 +80,7 @@ struct TokenState {
 
 inline constexpr int32_t kLabelUnresolved = -2;
 inline constexpr int32_t kExpressionUnread = -2;
+inline constexpr int32_t kFirstValueExpression = -3;
 inline constexpr int32_t kStatementUnrecorded = -2;
 
 struct CachedToken {
@@ -96,7 +97,8 @@ struct CachedToken {
     // kLabelUnresolved until first asked (labels do not change after the label scan).
     int32_t label = kLabelUnresolved;
     // The expression that starts at this read position, once read: its index among the
-    // tokenizer's compiled expressions, -1 when it has no compiled form, or kExpressionUnread.
+    // tokenizer's compiled expressions, -1 when it has no compiled form, or kExpressionUnread;
+    // one that gives a text or calls a function is kFirstValueExpression minus its index.
     int32_t expression = kExpressionUnread;
     // The statement that starts at this read position: its index among the run's statement
     // records, -1 for one that is never recorded, or kStatementUnrecorded.

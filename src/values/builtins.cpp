@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
 
 #include "core/tracked_memory.h"
 #include "script/tokenizer.h"
@@ -13,15 +12,7 @@ namespace zev {
 
 namespace {
 
-constexpr uint32_t kMaxText = 65534;
 constexpr uint32_t kMaxWord = 126;
-
-Value text(Player& p, const char* bytes, size_t length) {
-    return Value::ofText(duplicateBytes(p, bytes, static_cast<uint32_t>(length)));
-}
-Value text(Player& p, const std::string& s) {
-    return text(p, s.data(), s.size());
-}
 
 int16_t low16(int32_t n) {
     return static_cast<int16_t>(n & 0xFFFF);
@@ -32,11 +23,6 @@ int16_t low16(int32_t n) {
 int32_t truncated(double v) {
     if (!std::isfinite(v) || v <= -2147483648.0 || v >= 2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(v);
-}
-
-int32_t logarithm(Player& p, int32_t n, double (*fn)(double)) {
-    if (n < 0) scriptError(p, kIllegalCall);
-    return truncated(fn(static_cast<double>(n)));
 }
 
 int32_t find(const char* s, const char* t, size_t from) {
@@ -56,114 +42,146 @@ int32_t nextRandom(Player& p) {
     return static_cast<int32_t>((p.randomState >> 16) & 0x7FFF);
 }
 
-Value mid(Player& p, const char* s, int32_t n, int32_t m) {
+BuiltinResult number(int32_t n) {
+    BuiltinResult r;
+    r.kind = ValueKind::Number;
+    r.number = n;
+    return r;
+}
+BuiltinResult text(const char* bytes, size_t length) {
+    BuiltinResult r;
+    r.kind = ValueKind::String;
+    r.bytes = bytes;
+    r.length = static_cast<uint32_t>(length);
+    return r;
+}
+
+BuiltinResult mid(const char* s, int32_t n, int32_t m) {
     int start = low16(n), count = low16(m);
     if (start < 1) start = 1;
     if (count < 0) count = 0;
     const size_t length = std::strlen(s);
-    if (static_cast<size_t>(start - 1) >= length) return text(p, "", 0);
-    return text(p, s + start - 1, std::min<size_t>(count, length - (start - 1)));
+    if (static_cast<size_t>(start - 1) >= length) return text(s, 0);
+    return text(s + start - 1, std::min<size_t>(count, length - (start - 1)));
 }
 
-std::string digitsOf(uint32_t v, unsigned base) {
-    std::string out;
+BuiltinResult digitsOf(uint32_t v, unsigned base, BuiltinRoom& room) {
+    char* at = room + sizeof room;
     do {
-        out.insert(out.begin(), "0123456789ABCDEF"[v % base]);
+        *--at = "0123456789ABCDEF"[v % base];
         v /= base;
     } while (v);
-    return out;
+    return text(at, room + sizeof room - at);
 }
 
-Value repeated(Player& p, char c, int32_t n) {
+BuiltinResult refused(int message) {
+    BuiltinResult r;
+    r.message = message;
+    return r;
+}
+
+BuiltinResult repeated(char c, int32_t n) {
     if (n < 0) n = 0;
-    if (static_cast<uint32_t>(n) > kMaxText) scriptError(p, kIllegalCall);
-    return text(p, std::string(static_cast<size_t>(n), c));
+    if (static_cast<uint32_t>(n) > kMaxTextLength) return refused(kIllegalCall);
+    BuiltinResult r = text(nullptr, static_cast<size_t>(n));
+    r.fill = c;
+    return r;
 }
 
-Value edge(Player& p, const char* s, int32_t n, bool fromLeft) {
+BuiltinResult edge(const char* s, int32_t n, bool fromLeft) {
     const size_t length = std::strlen(s);
     const size_t count = n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), length);
-    return text(p, fromLeft ? s : s + length - count, count);
+    return text(fromLeft ? s : s + length - count, count);
 }
 
-Value runHandler(Player& p, int f, const Value* a) {
-    char digits[12];
-    switch (f) {
-        case 0:
-            return Value::ofNumber(parseNumber(a[0].text));
-        case 1:
-            return text(p, digits, formatNumber(a[0].number, digits));
-        case 2:
-            return Value::ofNumber(find(a[0].text, a[1].text, 0));
-        case 3:
-            if (a[0].number < 0) scriptError(p, kIllegalCall);
-            return Value::ofNumber(truncated(std::sqrt(static_cast<double>(a[0].number))));
-        case 4:
-            return Value::ofNumber(logarithm(p, a[0].number, std::log));
-        case 5:
-            return Value::ofNumber(logarithm(p, a[0].number, std::log10));
-        case 6:
-            if (a[0].number > 21) scriptError(p, kIllegalCall);
-            return Value::ofNumber(truncated(std::exp(static_cast<double>(a[0].number))));
-        case 7:
-            return Value::ofNumber(instrn(a[0].text, a[1].text, a[2].number));
-        case 8: {
-            const char c = static_cast<char>(a[0].number & 0xFF);
-            return text(p, &c, c ? 1 : 0);
-        }
-        case 9:
-            return Value::ofNumber(static_cast<int32_t>(std::strlen(a[0].text)));
-        case 10: {
-            const int32_t n = a[0].number;
-            return Value::ofNumber(n > 0 ? n : static_cast<int32_t>(0u - static_cast<uint32_t>(n)));
-        }
-        case 11:
-            return Value::ofNumber(low16(a[0].number) * nextRandom(p) / 32768);
-        case 12:
-            return Value::ofNumber((a[0].number > 0) - (a[0].number < 0));
-        case 13:
-            if (a[0].text[0] == 0) scriptError(p, kIllegalCall);
-            return Value::ofNumber(static_cast<uint8_t>(a[0].text[0]));
-        case 14:
-            return Value::ofNumber(p.answer.exitKey);
-        case 15:
-            return mid(p, a[0].text, a[1].number, a[2].number);
-        case 16:
-            return Value::ofNumber(p.answer.definitionNumber);
-        case 17:
-            if (low16(a[1].number) < 1) scriptError(p, kTypeMismatch);
-            return Value::ofText(cutWord(p, a[0].text, low16(a[1].number)));
-        case 18:
-            return text(p, digitsOf(static_cast<uint32_t>(a[0].number), 2));
-        case 19:
-            return text(p, digitsOf(static_cast<uint32_t>(a[0].number), 16));
-        case 20:
-            return edge(p, a[0].text, a[1].number, true);
-        case 21:
-            return text(p, digitsOf(static_cast<uint32_t>(a[0].number), 8));
-        case 22:
-            return edge(p, a[0].text, a[1].number, false);
-        case 23:
-            return repeated(p, ' ', a[0].number);
-        default:
-            return repeated(p, a[0].text[0], a[0].text[0] ? a[1].number : 0);
-    }
-}
-
-}  // namespace
-
-char* cutWord(Player& p, const char* s, int n) {
+// Word n (from 1) of s split by the delimiter set, at most 126 bytes of it.
+BuiltinResult word(const Player& p, const char* s, int n) {
     const char* delimiters = p.answer.delimiterSet ? p.answer.delimiterSet : " ";
     const auto isDelimiter = [&](char c) { return c && std::strchr(delimiters, c); };
     for (int word = 1;; ++word) {
         while (isDelimiter(*s)) ++s;
-        if (*s == 0) return duplicateBytes(p, "", 0);
+        if (*s == 0) return text(s, 0);
         const char* end = s;
         while (*end && !isDelimiter(*end)) ++end;
-        if (word == n) {
-            return duplicateBytes(p, s, static_cast<uint32_t>(std::min<size_t>(end - s, kMaxWord)));
-        }
+        if (word == n) return text(s, std::min<size_t>(end - s, kMaxWord));
         s = end;
+    }
+}
+
+char* storedText(Player& p, const BuiltinResult& r) {
+    auto* copy = static_cast<char*>(trackedAlloc(p, r.length + 1));
+    if (r.bytes) {
+        std::memcpy(copy, r.bytes, r.length);
+    } else {
+        std::memset(copy, r.fill, r.length);
+    }
+    copy[r.length] = 0;
+    return copy;
+}
+
+}  // namespace
+
+BuiltinResult builtinResult(Player& p, int f, const Value* a, BuiltinRoom& room) {
+    switch (f) {
+        case 0:
+            return number(parseNumber(a[0].text));
+        case 1:
+            return text(room, formatNumber(a[0].number, room));
+        case 2:
+            return number(find(a[0].text, a[1].text, 0));
+        case 3:
+            if (a[0].number < 0) return refused(kIllegalCall);
+            return number(truncated(std::sqrt(static_cast<double>(a[0].number))));
+        case 4:
+        case 5: {
+            if (a[0].number < 0) return refused(kIllegalCall);
+            const double n = static_cast<double>(a[0].number);
+            return number(truncated(f == 4 ? std::log(n) : std::log10(n)));
+        }
+        case 6:
+            if (a[0].number > 21) return refused(kIllegalCall);
+            return number(truncated(std::exp(static_cast<double>(a[0].number))));
+        case 7:
+            return number(instrn(a[0].text, a[1].text, a[2].number));
+        case 8:
+            room[0] = static_cast<char>(a[0].number & 0xFF);
+            return text(room, room[0] ? 1 : 0);
+        case 9:
+            return number(static_cast<int32_t>(std::strlen(a[0].text)));
+        case 10: {
+            const int32_t n = a[0].number;
+            return number(n > 0 ? n : static_cast<int32_t>(0u - static_cast<uint32_t>(n)));
+        }
+        case 11:
+            return number(low16(a[0].number) * nextRandom(p) / 32768);
+        case 12:
+            return number((a[0].number > 0) - (a[0].number < 0));
+        case 13:
+            if (a[0].text[0] == 0) return refused(kIllegalCall);
+            return number(static_cast<uint8_t>(a[0].text[0]));
+        case 14:
+            return number(p.answer.exitKey);
+        case 15:
+            return mid(a[0].text, a[1].number, a[2].number);
+        case 16:
+            return number(p.answer.definitionNumber);
+        case 17:
+            if (low16(a[1].number) < 1) return refused(kTypeMismatch);
+            return word(p, a[0].text, low16(a[1].number));
+        case 18:
+            return digitsOf(static_cast<uint32_t>(a[0].number), 2, room);
+        case 19:
+            return digitsOf(static_cast<uint32_t>(a[0].number), 16, room);
+        case 20:
+            return edge(a[0].text, a[1].number, true);
+        case 21:
+            return digitsOf(static_cast<uint32_t>(a[0].number), 8, room);
+        case 22:
+            return edge(a[0].text, a[1].number, false);
+        case 23:
+            return repeated(' ', a[0].number);
+        default:
+            return repeated(a[0].text[0], a[0].text[0] ? a[1].number : 0);
     }
 }
 
@@ -183,7 +201,11 @@ Value callBuiltin(Player& p, int f) {
         }
     }
     nextToken(p);
-    Value result = runHandler(p, f, args);
+    BuiltinRoom room;
+    const BuiltinResult r = builtinResult(p, f, args, room);
+    if (r.message != kNoMessage) scriptError(p, r.message);
+    const Value result =
+        r.kind == ValueKind::Number ? Value::ofNumber(r.number) : Value::ofText(storedText(p, r));
     for (int i = 0; i < sig.argumentCount; ++i) releaseValue(p, args[i]);
     return result;
 }

@@ -8,10 +8,26 @@
 
 namespace zev {
 
+inline constexpr uint32_t kMaxTextLength = 65534;
+inline constexpr int kNoMessage = -1;
+
+// What a call gives before its text is stored: a number, or length bytes (not terminated)
+// that lie in an argument or in the call's room, or length copies of fill when bytes is
+// null; or the script message the call ends with.
+struct BuiltinResult {
+    ValueKind kind = ValueKind::None;
+    int32_t number = 0;
+    const char* bytes = nullptr;
+    uint32_t length = 0;
+    char fill = 0;
+    int message = kNoMessage;
+};
+using BuiltinRoom = char[33];  // the longest text a call makes itself: 32 binary digits
+
+// Function f on its checked arguments; changes nothing but the random sequence.
+BuiltinResult builtinResult(Player& p, int f, const Value* arguments, BuiltinRoom& room);
 // One call of function f with its arguments, read at the read position; leaves the token
 // after the call current.
 Value callBuiltin(Player& p, int f);
-// The words of text split by the delimiter set: word n (from 1), at most 126 characters.
-char* cutWord(Player& p, const char* text, int n);
 
 }  // namespace zev

@@ -6,12 +6,13 @@
 #include "core/tracked_memory.h"
 #include "script/tokenizer.h"
 #include "values/builtins.h"
+#include "values/cached_reading.h"
+#include "values/operators.h"
+#include "values/value_steps.h"
 #include "values/values.h"
 
 namespace zev {
 namespace {
-
-enum class Op : uint8_t { Or, Xor, And, Eq, Ne, Lt, Le, Gt, Ge, Add, Sub, Mul, Div, Pow };
 
 struct NestingGuard {
     explicit NestingGuard(Player& p) : depth(p.tok.expressionDepth) {
@@ -27,72 +28,6 @@ bool isKeyword(const Player& p, uint8_t code) {
     return p.tok.tokenKind == TokenKind::Keyword && p.tok.tokenCode == code;
 }
 
-int32_t wrap(uint32_t v) {
-    return static_cast<int32_t>(v);
-}
-
-uint32_t power(uint32_t base, uint32_t exponent) {
-    uint32_t result = 1;
-    for (; exponent; exponent >>= 1) {
-        if (exponent & 1) result *= base;
-        base *= base;
-    }
-    return result;
-}
-
-// The operator on two numbers; false for a division by zero or a negative exponent, which
-// are message 18.
-[[gnu::always_inline]] inline bool numbersOf(Op op, int32_t a, int32_t b, int32_t& r) {
-    const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
-    switch (op) {
-        case Op::Add:
-            r = wrap(ua + ub);
-            return true;
-        case Op::Sub:
-            r = wrap(ua - ub);
-            return true;
-        case Op::Mul:
-            r = wrap(ua * ub);
-            return true;
-        case Op::Div:
-            if (b == 0) return false;
-            r = b == -1 ? wrap(0u - ua) : a / b;
-            return true;
-        case Op::Pow:
-            if (b < 0) return false;
-            r = wrap(power(ua, ub));
-            return true;
-        case Op::And:
-            r = a != 0 && b != 0;
-            return true;
-        case Op::Or:
-            r = a != 0 || b != 0;
-            return true;
-        case Op::Xor:
-            r = (a != 0) != (b != 0);
-            return true;
-        case Op::Eq:
-            r = a == b;
-            return true;
-        case Op::Ne:
-            r = a != b;
-            return true;
-        case Op::Lt:
-            r = a < b;
-            return true;
-        case Op::Le:
-            r = a <= b;
-            return true;
-        case Op::Gt:
-            r = a > b;
-            return true;
-        case Op::Ge:
-            r = a >= b;
-            return true;
-    }
-    return false;
-}
-
 int32_t applyNumbers(Player& p, Op op, int32_t a, int32_t b) {
     int32_t r = 0;
     if (!numbersOf(op, a, b, r)) scriptError(p, kOutOfRange);
@@ -101,7 +36,7 @@ int32_t applyNumbers(Player& p, Op op, int32_t a, int32_t b) {
 
 Value concatenate(Player& p, const char* a, const char* b) {
     const size_t la = std::strlen(a), lb = std::strlen(b);
-    if (la + lb > 65534) scriptError(p, kIllegalCall);
+    if (la + lb > kMaxTextLength) scriptError(p, kIllegalCall);
     auto* text = static_cast<char*>(trackedAlloc(p, static_cast<uint32_t>(la + lb + 1)));
     std::memcpy(text, a, la);
     std::memcpy(text + la, b, lb + 1);
@@ -208,28 +143,6 @@ Value parseNegation(Player& p) {
     return v;
 }
 
-bool isRelationByte(const TokenState& t) {
-    if (t.tokenKind != TokenKind::Delimiter || t.tokenCode != 0) return false;
-    const char c = t.tokenText[0];
-    return c == '=' || c == '<' || c == '>';
-}
-
-// The operator of a relation's one or two characters; false for a pair that names none.
-bool relationOf(char first, char second, Op& op) {
-    if (second == 0) {
-        op = first == '=' ? Op::Eq : first == '<' ? Op::Lt : Op::Gt;
-    } else if (first == second) {
-        return false;
-    } else if (first == '=') {
-        op = second == '<' ? Op::Le : Op::Ge;
-    } else if (second == '=') {
-        op = first == '<' ? Op::Le : Op::Ge;
-    } else {
-        op = Op::Ne;
-    }
-    return true;
-}
-
 // One character of "=<>", or two in a row; the current token is the first.
 Op readRelationalOperator(Player& p) {
     const char first = p.tok.tokenText[0];
@@ -239,49 +152,6 @@ Op readRelationalOperator(Player& p) {
     Op op{};
     if (!relationOf(first, pair ? p.tok.tokenText[0] : 0, op)) scriptError(p, kSyntaxError);
     return op;
-}
-
-// The binary operator of a token and its level; 0 when it is none.
-int operatorLevel(const TokenState& t, Op& op) {
-    if (t.tokenKind == TokenKind::Keyword) {
-        switch (t.tokenCode) {
-            case kOr:
-                op = Op::Or;
-                return kOrLevel;
-            case kXor:
-                op = Op::Xor;
-                return kOrLevel;
-            case kAnd:
-                op = Op::And;
-                return kAndLevel;
-            default:
-                return 0;
-        }
-    }
-    if (t.tokenKind != TokenKind::Delimiter || t.tokenCode != 0) return 0;
-    switch (t.tokenText[0]) {
-        case '=':
-        case '<':
-        case '>':
-            return kRelationLevel;
-        case '+':
-            op = Op::Add;
-            return kSumLevel;
-        case '-':
-            op = Op::Sub;
-            return kSumLevel;
-        case '*':
-            op = Op::Mul;
-            return kProductLevel;
-        case '/':
-            op = Op::Div;
-            return kProductLevel;
-        case '^':
-            op = Op::Pow;
-            return kPowerLevel;
-        default:
-            return 0;
-    }
 }
 
 // Every binary level groups to the right: the right operand of an operator is the rest of
@@ -330,12 +200,11 @@ enum StepOp : uint8_t {
 
 constexpr uint32_t kMaxSteps = 64;
 
-// Reads cached tokens as nextToken and putBackToken would, without the keyboard, and writes
-// the steps of what it reads; ok turns false at anything the steps cannot express.
-class StepWriter {
+// Writes the steps of a numeric expression as a reading of its cached tokens finds it.
+class StepWriter : public ExpressionReading<StepWriter> {
   public:
-    StepWriter(Tokenizer& t, uint32_t at, std::vector<ExpressionStep>& steps)
-        : t_(t), position_(at), steps_(steps) {}
+    StepWriter(const Tokenizer& t, uint32_t at, std::vector<ExpressionStep>& steps)
+        : ExpressionReading(t, at), steps_(steps) {}
 
     bool write(CompiledExpression& out) {
         out.firstStep = static_cast<uint32_t>(steps_.size());
@@ -343,38 +212,17 @@ class StepWriter {
         level(kOrLevel);
         if (!ok_) return false;
         out.stepCount = static_cast<uint32_t>(steps_.size()) - out.firstStep;
-        out.tokens = tokens_;
-        out.depthBefore = kMaxExpressionNesting - deepest_;
-        out.terminator = current_;
-        out.lastStart = previousStart_;
+        finish(out);
         return true;
     }
 
   private:
-    void next() {
-        CachedToken& e = t_.cacheTable[position_];
-        if (!e.decoded) ok_ = false;
-        if (!ok_) return;
-        ++tokens_;
-        previousStart_ = tokenStart_;
-        tokenStart_ = e.start;
-        position_ = e.end;
-        current_ = &e;
-    }
-    void putBack() {
-        position_ = tokenStart_;
-        tokenStart_ = previousStart_;
-    }
-    const TokenState& token() const { return current_->token; }
-    bool isDelimiter(char c) const {
-        return token().tokenKind == TokenKind::Delimiter && token().tokenCode == 0 &&
-               token().tokenText[0] == c;
-    }
+    friend class ExpressionReading<StepWriter>;
+
     void emit(uint8_t op, int32_t operand = 0) {
         if (steps_.size() - first_ >= kMaxSteps) ok_ = false;
         if (ok_) steps_.push_back({op, operand});
     }
-    void enter() { deepest_ = std::max(deepest_, ++depth_); }
 
     void operand() {
         const TokenState& k = token();
@@ -384,59 +232,18 @@ class StepWriter {
                    !current_->nameIsString) {
             emit(kPushVariable, current_->variableRow);
         } else if (isDelimiter('(')) {
-            enter();
-            next();
-            level(kOrLevel);
-            if (ok_ && !isDelimiter(')')) ok_ = false;
-            --depth_;
+            parenthesised();
         } else {
             ok_ = false;
         }
         next();
     }
+    void negate() { emit(kNegate); }
+    void complement() { emit(kComplement); }
+    void binary(Op op) { emit(static_cast<uint8_t>(op)); }
 
-    void level(int minLevel) {
-        enter();
-        if (minLevel <= kNotLevel && token().tokenKind == TokenKind::Keyword &&
-            token().tokenCode == kNot) {
-            next();
-            level(kRelationLevel);
-            emit(kComplement);
-        } else {
-            const bool minus = isDelimiter('-');
-            if (minus) next();
-            if (ok_) operand();
-            if (minus) emit(kNegate);
-        }
-        while (ok_) {
-            Op op{};
-            const int found = operatorLevel(token(), op);
-            if (found < minLevel || found == 0) break;
-            if (found == kRelationLevel) {
-                const char first = token().tokenText[0];
-                next();
-                const bool pair = ok_ && isRelationByte(token());
-                if (ok_ && !pair) putBack();
-                if (!relationOf(first, pair ? token().tokenText[0] : 0, op)) ok_ = false;
-            }
-            next();
-            if (ok_) level(found);
-            emit(static_cast<uint8_t>(op));
-        }
-        --depth_;
-    }
-
-    Tokenizer& t_;
-    uint32_t position_;
     std::vector<ExpressionStep>& steps_;
     const size_t first_ = steps_.size();
-    CachedToken* current_ = nullptr;
-    uint32_t tokenStart_ = 0;
-    uint32_t previousStart_ = 0;
-    uint32_t tokens_ = 0;
-    int32_t depth_ = 0;
-    int32_t deepest_ = 0;
-    bool ok_ = true;
 };
 
 bool isPush(const ExpressionStep& s) {
@@ -535,11 +342,7 @@ bool runSteps(const Player& p, const CompiledExpression& c, int32_t& result) {
     Tokenizer& t = p.tok;
     if (t.expressionDepth > c.depthBefore) return false;
     if (!runShape(p, c, result) || !keyboardQuietFor(p, c.tokens + extraTokens)) return false;
-    CachedToken& end = *c.terminator;
-    applyToken(t, end);
-    t.current = &end;
-    t.readPosition = end.start;
-    t.tokenStart = t.previousTokenStart = c.lastStart;
+    endCompiledReading(t, c);
     return true;
 }
 
@@ -550,8 +353,10 @@ bool runSteps(const Player& p, const CompiledExpression& c, int32_t& result) {
     nextToken(p);
     Value v = parseOr(p);
     putBackToken(p);
-    if (t.cacheTable && t.cacheTable[at].expression == kExpressionUnread)
-        t.cacheTable[at].expression = compileExpression(t, at);
+    if (t.cacheTable && t.cacheTable[at].expression == kExpressionUnread) {
+        const int32_t compiled = compileExpression(t, at);
+        t.cacheTable[at].expression = compiled >= 0 ? compiled : compileValueExpression(p, at);
+    }
     return v;
 }
 
@@ -564,6 +369,8 @@ Value evaluateExpression(Player& p) {
         const int32_t compiled = t.cacheTable[at].expression;
         int32_t n;
         if (compiled >= 0 && runCompiled(p, t.expressions[compiled], n)) return Value::ofNumber(n);
+        Value v;
+        if (compiled <= kFirstValueExpression && runValueExpression(p, compiled, v)) return v;
     }
     return readExpression(p, at);
 }

@@ -1,0 +1,94 @@
+// Expressions that give texts or call built-in functions are kept in a compiled form once
+// they have been read, whose runs make their texts apart from the tracked heap: every later run
+// must give what a first reading gives, the random sequence included, and ERR 002 wherever the
+// evaluator's own temporaries would not have fitted (their errors: test_compiled_expressions).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e_case.h"
+#include "player_rig.h"
+
+namespace zev::test {
+namespace {
+
+// The body run three times by a loop (read once, then compiled) and written out three times
+// (each copy read once): both print the same.
+struct BodyCase {
+    const char* name;
+    const char* body;  // may read i, which counts 1 to 3
+    const char* before = "";
+};
+
+std::string looped(const BodyCase& c) {
+    return std::string(c.before) + "for i = 1 to 3: " + c.body + ": next\n";
+}
+std::string unrolled(const BodyCase& c) {
+    std::string text = c.before;
+    for (const char* i : {"1", "2", "3"}) text += std::string("i = ") + i + ": " + c.body + "\n";
+    return text;
+}
+
+class LoopedBodies : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(LoopedBodies, PrintWhatEachCopyReadOncePrints) {
+    const BodyCase& c = GetParam();
+    const PlayerRun once = runContainer(oneScript(unrolled(c)));
+    const PlayerRun compiled = runContainer(oneScript(looped(c)));
+    ASSERT_EQ(once.status, 0) << once.out;
+    EXPECT_EQ(compiled.out, once.out);
+    EXPECT_EQ(compiled.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CompiledTexts, LoopedBodies,
+    ::testing::Values(
+        BodyCase{"cuts_and_finds",
+                 "t$ = \"abcdefghij\": s$ = mid(t$, i, 3) + left(t$, i) + right(t$, i): "
+                 "print s$; len(s$); instr(t$, mid(s$, 2, 1)); instrn(t$ + t$, \"c\", i + 3)"},
+        BodyCase{"numbers_as_texts_and_back",
+                 "print str(-i * 7) + bin(i + 4) + hex(i * 200) + oct(i * 9); "
+                 "val(str(i * 11) + \"x\"); asc(chr(i + 64) + \"z\") - 64"},
+        BodyCase{"repeats_and_words",
+                 "print \"[\" + space(i) + string(\"ab\", i) + \"]\"; cut(\" one  two three\", i); "
+                 "len(string(\"\", i))"},
+        BodyCase{"comparisons_of_texts_give_minus_one",
+                 "a$ = chr(96 + i): print a$ = \"b\"; a$ < \"b\"; a$ >= \"b\"; a$ <> \"b\"; "
+                 "(a$ + \"\" = a$) + 2 * (not a$ > \"a\")"},
+        BodyCase{"literals_alone_and_in_parentheses",
+                 "print (\"lit\"); (((\"a\") + (\"b\"))); mid(\"xyz\", i, 1) + \"\""},
+        BodyCase{"a_text_grown_from_itself", "g$ = g$ + chr(48 + i) + g$: print g$; len(g$ + g$)",
+                 "g$ = \"\"\n"},
+        BodyCase{"the_random_sequence", "print str(rnd(1000)) + \",\"; rnd(50) + len(\"ab\")"},
+        // The compiled reading gives up at v, now a text, after rnd has run: the evaluator
+        // must still draw the same number.
+        BodyCase{"the_random_sequence_when_a_run_gives_up", "print rnd(1000) + (v = v);: v = \"a\"",
+                 "v = 1\n"}),
+    CaseName());
+
+// The temporaries of the expression hold 8n + 3 bytes at once at its last join, though none
+// is longer than 4n + 1 and its result is a number; the player's own blocks take about 116000
+// bytes of the heap.
+PlayerRun withMemory(const char* first, const char* later) {
+    RunSetup setup;
+    std::string text =
+        "n = FIRST: for i = 1 to 2: y = len(space(n) + space(n) + space(n) + space(n)): n = LATER: "
+        "next\n";
+    text.replace(text.find("FIRST"), 5, first);
+    text.replace(text.find("LATER"), 5, later);
+    setup.files["t.zev"] = oneScript(text);
+    setup.options.push_back("--memory=128000");
+    return runPlayer(setup);
+}
+
+TEST(CompiledTexts, RunOutOfMemoryWhereTheEvaluatorsTemporariesWould) {
+    EXPECT_EQ(withMemory("00001", "00001").out, kDone);
+    const PlayerRun read = withMemory("02000", "02000");
+    EXPECT_EQ(read.out, fatalLine(2, "Not enough memory"));
+    const PlayerRun compiled = withMemory("00001", "02000");
+    EXPECT_EQ(compiled.out, read.out);
+    EXPECT_EQ(compiled.status, read.status);
+}
+
+}  // namespace
+}  // namespace zev::test
