@@ -10,6 +10,7 @@
 #include "core/player.h"
 #include "platform/machine.h"
 #include "script/tokenizer.h"
+#include "values/compiled_number.h"
 #include "values/expression.h"
 #include "values/values.h"
 
