@@ -1,4 +1,4 @@
-// The PNG reader of the container compiler on arbitrary files; an image it reads is made
+// The PNG reader of the container compiler on arbitrary bytes; an image it reads is made
 // into a picture block as the compiler does. The chunks of a file of even length get their
 // CRCs made right first, so that mutated chunks reach the decoder instead of its CRC check.
 #include <zlib.h>
@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.mode = size % 3;
         // As the compiler reads it: an image that cannot fit the mode's screen is refused
         // from its header, before a byte is decoded.
-        const RgbImage image = readPng(
-            zev::fuzz::writeScratch("in.png", png).string(),
-            [&](uint32_t width, uint32_t height) { checkPictureFits(width, height, options); });
+        const RgbImage image = readPng(png, "in.png", [&](uint32_t width, uint32_t height) {
+            checkPictureFits(width, height, options);
+        });
         buildPicture(image, options);
     } catch (const PngError&) {
     } catch (const PictureError&) {

@@ -234,6 +234,35 @@ INSTANTIATE_TEST_SUITE_P(
                   -1}),
     CaseName());
 
+// A read statement that runs again reads its items in one step.
+INSTANTIATE_TEST_SUITE_P(
+    RepeatedReads, Runs,
+    ::testing::Values(
+        Case{"numbers_after_each_reset",
+             "10 data 4, 5\nfor i = 1 to 3: reset 10: read a, b: print a; b;: next: print\n",
+             "454545\r\n"},
+        Case{"texts_replace_the_text_before",
+             "10 data ab, \"q r\", cd\n"
+             "for i = 1 to 3: reset 10: read a$, b$, c$: print a$; b$; c$;: next: print\n",
+             "abq rcdabq rcdabq rcd\r\n"},
+        Case{"a_literal_into_a_number_name",
+             "10 data \"x\"\nfor i = 1 to 2: reset 10: read a: print a;: next: print\n", "xx\r\n"},
+        Case{"the_cursor_moves_on_without_a_reset",
+             "data 1, 2\ndata 3\nfor i = 1 to 3: read a: print a;: next: print\n", "123\r\n"},
+        Case{"a_reset_to_a_line_before_the_data",
+             "10 x = 0\nprint 9\ndata 6, 7\n"
+             "for i = 1 to 3: reset 10: read a, b: print a; b;: next: print\n",
+             "9\r\n676767\r\n"},
+        Case{"the_same_item_by_two_statements",
+             "10 data 8\nfor i = 1 to 2: reset 10: read a: reset 10: read b$: print a; b$;: next"
+             ": print\n",
+             "8888\r\n"},
+        Case{"items_across_lines_into_both_kinds",
+             "10 data 1,\ndata 2\nfor i = 1 to 2: reset 10: read a, b: reset 10: read c$, d$"
+             ": print a; b; c$; d$;: next: print\n",
+             "12121212\r\n"}),
+    CaseName());
+
 TEST(Language, SeventyFiveLoopsNestAndTheSeventySixthDoesNot) {
     std::string nest;
     for (int i = 0; i < 75; ++i) nest += "for v" + std::to_string(i) + " = 1 to 1\n";

@@ -16,6 +16,7 @@
 #include "authoring/png_reader.h"
 #include "platform/png.h"
 #include "player_rig.h"
+#include "test_files.h"
 
 namespace zev::authoring {
 namespace {
@@ -331,7 +332,8 @@ TEST(PictureFiles, UnreadableFilesAreNamed) {
     }
 }
 
-// A grey picture with alpha: libpng expands it, and transparency is composed over black.
+// A grey picture with alpha: libpng expands it, and transparency is composed over black,
+// from the file as from its bytes; bytes that are no PNG are refused under their name.
 TEST(PictureFiles, GreyWithAlphaIsExpandedAndComposedOverBlack) {
     TempDir dir;
     const std::string path = dir.file("ga.png");
@@ -346,6 +348,57 @@ TEST(PictureFiles, GreyWithAlphaIsExpandedAndComposedOverBlack) {
     ASSERT_EQ(read.width, 3u);
     ASSERT_EQ(read.height, 1u);
     EXPECT_EQ(read.rgb, (std::vector<uint8_t>{200, 200, 200, 0, 0, 0, 100, 100, 100}));
+    const std::vector<uint8_t> bytes = test::readBytes(path);
+    EXPECT_EQ(readPng(bytes, "ga.png").rgb, read.rgb);
+    try {
+        readPng(std::span(bytes).first(20), "cut.png");
+        ADD_FAILURE() << "read a cut PNG";
+    } catch (const PngError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("cannot read PNG cut.png: ", 0), 0u) << e.what();
+    }
+}
+
+// libpng allocates what a chunk claims before reading it, so a chunk that claims more than
+// the file holds is refused before libpng sees it; what follows IEND is not looked at.
+TEST(PictureFiles, AChunkLongerThanTheFileIsRefusedBeforeItIsRead) {
+    TempDir dir;
+    const std::string path = dir.file("p.png");
+    const std::vector<uint8_t> grey(4 * 2 * 3, 128);
+    std::string error;
+    ASSERT_TRUE(writePng(path, 4, 2, grey.data(), error)) << error;
+    const std::vector<uint8_t> good = test::readBytes(path);
+    constexpr size_t kAfterHeader = 8 + 25;  // the signature and IHDR
+    std::vector<uint8_t> longText = good;
+    const uint8_t claim[] = {0x7F, 0xFF, 0xFF, 0xF0, 't', 'E', 'X', 't', 'a'};
+    longText.insert(longText.begin() + kAfterHeader, std::begin(claim), std::end(claim));
+    std::vector<uint8_t> cut(good.begin(), good.end() - 14);
+    std::vector<uint8_t> trailing = good;
+    trailing.insert(trailing.end(), {0xFF, 0xFF, 0xFF, 0xFF, 'j', 'u', 'n', 'k'});
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        const char* problem;  // nullptr: read as the picture
+    } cases[] = {
+        {"text chunk of 2 GiB", longText, "a chunk of 2147483632 bytes"},
+        {"cut inside IDAT", cut, "a chunk of "},
+        {"bytes after IEND", trailing, nullptr},
+    };
+    for (const auto& c : cases) {
+        test::writeBytes(path, c.bytes);
+        for (const bool fromFile : {true, false}) {
+            try {
+                const RgbImage image = fromFile ? readPng(path) : readPng(c.bytes, "p.png");
+                EXPECT_EQ(c.problem, nullptr) << c.name << " was read";
+                EXPECT_EQ(image.rgb, grey) << c.name;
+            } catch (const PngError& e) {
+                ASSERT_NE(c.problem, nullptr) << c.name << ": " << e.what();
+                const std::string what = e.what();
+                const std::string name = fromFile ? path : "p.png";
+                EXPECT_EQ(what.rfind("cannot read PNG " + name + ": " + c.problem, 0), 0u) << what;
+                EXPECT_NE(what.find("bytes runs past the end of the file"), std::string::npos);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -489,6 +489,23 @@ TEST(ManifestField, QuotingReadsBackAsTheSameValue) {
     }
 }
 
+// A bad line is one problem at its place and the lines after it are still read; a message
+// that shows a field ends at the field's first NUL byte.
+TEST(ManifestParse, EachBadLineIsOneProblemAndTheOthersAreRead) {
+    const Manifest m = parseManifest(
+        "script a a.bas\n\"\\x00x\" b\nmap m\nheader \"ok\"\nscript b b.bas q=1\n", "t.txt");
+    std::string problems;
+    for (const Diagnostic& d : m.problems) problems += formatDiagnostic(d) + "\n";
+    EXPECT_EQ(problems,
+              "t.txt:2:1: error: unknown entry '\n"
+              "t.txt:3:6: error: map needs a NAME and a FILE\n"
+              "t.txt:5:16: error: unknown option 'q=1'\n");
+    ASSERT_EQ(m.entries.size(), 2u);
+    EXPECT_EQ(m.entries[0].name, "a");
+    EXPECT_EQ(m.entries[1].line, 4u);
+    EXPECT_EQ(m.entries[1].name, "ok");
+}
+
 TEST(ManifestParse, EntriesCarryTheirOptionsAndPlaces) {
     const Manifest m = parseManifest(
         "description d\n# comment\n\npicture p p.png mode=0 x=3 y=4 dither\n"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <stdexcept>
+#include <span>
 
 #include "authoring/container_writer.h"
 #include "platform/cp866.h"
@@ -13,11 +13,18 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// A problem at a column of the line being read.
-struct LineError : std::runtime_error {
-    LineError(size_t column, const std::string& text) : std::runtime_error(text), column(column) {}
-    size_t column;
+// The problem that ends the line being read. Each reading step returns false on a refusal
+// and leaves the problem here: a bad line is the usual case in a fuzz run and a frequent one
+// while an author writes, and an exception for each costs more than the whole line.
+struct LineError {
+    size_t column = 0;
+    std::string text;
 };
+
+bool refuse(LineError& error, size_t column, std::string text) {
+    error = {column, std::move(text)};
+    return false;
+}
 
 // One character of a line, or one raw byte written as \xHH.
 struct Unit {
@@ -26,8 +33,9 @@ struct Unit {
     size_t column = 0;
 };
 
+// A field's units lie in the pool of its line (see splitFields).
 struct Field {
-    std::vector<Unit> units;
+    std::span<const Unit> units;
     size_t column = 0;
 };
 
@@ -46,15 +54,14 @@ bool isControl(char32_t cp) {
 }
 
 // The characters of one line with their columns.
-std::vector<Unit> decodeLine(std::string_view line) {
-    std::vector<Unit> units;
+bool decodeLine(std::string_view line, std::vector<Unit>& units, LineError& error) {
     units.reserve(line.size());
     for (size_t pos = 0; pos < line.size();) {
         Unit u{0, false, units.size() + 1};
-        if (!decodeUtf8(line, pos, u.cp)) throw LineError(u.column, "not UTF-8");
+        if (!decodeUtf8(line, pos, u.cp)) return refuse(error, u.column, "not UTF-8");
         units.push_back(u);
     }
-    return units;
+    return true;
 }
 
 int hexDigit(char32_t cp) {
@@ -65,87 +72,94 @@ int hexDigit(char32_t cp) {
 }
 
 // The escape at line[i] (a backslash) inside quotes; i moves past it.
-Unit readEscape(const std::vector<Unit>& line, size_t& i) {
+bool readEscape(const std::vector<Unit>& line, size_t& i, std::vector<Unit>& out,
+                LineError& error) {
     const size_t column = line[i].column;
     const char32_t next = i + 1 < line.size() ? line[i + 1].cp : 0;
     if (next == '"' || next == '\\') {
         i += 2;
-        return {next, false, column};
+        out.push_back({next, false, column});
+        return true;
     }
     if (next == 'x') {
         const int high = i + 2 < line.size() ? hexDigit(line[i + 2].cp) : -1;
         const int low = i + 3 < line.size() ? hexDigit(line[i + 3].cp) : -1;
-        if (high < 0 || low < 0) throw LineError(column, "\\x needs two hexadecimal digits");
+        if (high < 0 || low < 0) return refuse(error, column, "\\x needs two hexadecimal digits");
         i += 4;
-        return {static_cast<char32_t>(high * 16 + low), true, column};
+        out.push_back({static_cast<char32_t>(high * 16 + low), true, column});
+        return true;
     }
-    throw LineError(column, "unknown escape; inside quotes only \\\", \\\\ and \\xHH are escapes");
+    return refuse(error, column,
+                  "unknown escape; inside quotes only \\\", \\\\ and \\xHH are escapes");
 }
 
 // A tab is allowed inside quotes, where it is no separator.
-void refuseControl(const Unit& u) {
+bool noControl(const Unit& u, LineError& error) {
     if (isControl(u.cp) && u.cp != '\t')
-        throw LineError(
-            u.column, "control character " + codePoint(u.cp) + "; write it as \\xHH inside quotes");
+        return refuse(error, u.column,
+                      "control character " + codePoint(u.cp) + "; write it as \\xHH inside quotes");
+    return true;
 }
 
-// A field takes at most the rest of the line: one allocation for its units.
-Field fieldAt(const std::vector<Unit>& line, size_t i) {
-    Field f{{}, line[i].column};
-    f.units.reserve(line.size() - i);
-    return f;
-}
-
-Field readQuoted(const std::vector<Unit>& line, size_t& i) {
-    Field f = fieldAt(line, i);
+bool readQuoted(const std::vector<Unit>& line, size_t& i, std::vector<Unit>& out,
+                LineError& error) {
+    const size_t column = line[i].column;
     for (++i; i == line.size() || line[i].cp != '"';) {
-        if (i == line.size()) throw LineError(f.column, "unterminated quote");
+        if (i == line.size()) return refuse(error, column, "unterminated quote");
         if (line[i].cp == '\\') {
-            f.units.push_back(readEscape(line, i));
+            if (!readEscape(line, i, out, error)) return false;
         } else {
-            refuseControl(line[i]);
-            f.units.push_back(line[i++]);
+            if (!noControl(line[i], error)) return false;
+            out.push_back(line[i++]);
         }
     }
     ++i;
     if (i < line.size() && !isBlank(line[i].cp))
-        throw LineError(line[i].column, "a blank must follow the closing quote");
-    return f;
+        return refuse(error, line[i].column, "a blank must follow the closing quote");
+    return true;
 }
 
-Field readBare(const std::vector<Unit>& line, size_t& i) {
-    Field f = fieldAt(line, i);
+bool readBare(const std::vector<Unit>& line, size_t& i, std::vector<Unit>& out, LineError& error) {
     for (; i < line.size() && !isBlank(line[i].cp); ++i) {
         const Unit& u = line[i];
-        if (u.cp == '"') throw LineError(u.column, "a quote inside a field; quote the whole field");
-        refuseControl(u);
-        f.units.push_back(u);
+        if (u.cp == '"')
+            return refuse(error, u.column, "a quote inside a field; quote the whole field");
+        if (!noControl(u, error)) return false;
+        out.push_back(u);
     }
-    return f;
+    return true;
 }
 
-std::vector<Field> splitFields(const std::vector<Unit>& line) {
-    std::vector<Field> fields;
+// The fields of a line, their units in `pool`: the quotes of a field are left out and an
+// escape makes one unit of two or four, so the line's length is room for every field and
+// the pool never moves while the fields point into it.
+bool splitFields(const std::vector<Unit>& line, std::vector<Unit>& pool, std::vector<Field>& fields,
+                 LineError& error) {
+    pool.reserve(line.size());
     for (size_t i = 0; i < line.size();) {
         if (isBlank(line[i].cp)) {
             ++i;
-        } else {
-            fields.push_back(line[i].cp == '"' ? readQuoted(line, i) : readBare(line, i));
+            continue;
         }
+        const size_t column = line[i].column;
+        const size_t first = pool.size();
+        if (!(line[i].cp == '"' ? readQuoted(line, i, pool, error)
+                                : readBare(line, i, pool, error)))
+            return false;
+        fields.push_back({std::span(pool).subspan(first), column});
     }
-    return fields;
+    return true;
 }
 
 // The field as CP866 bytes (names, texts, option values).
-std::string cp866Of(const Field& f) {
-    std::string out;
+bool cp866Of(const Field& f, std::string& out, LineError& error) {
     for (const Unit& u : f.units) {
         uint8_t byte = static_cast<uint8_t>(u.cp);
         if (!u.raw && !unicodeToCp866(u.cp, byte))
-            throw LineError(u.column, codePoint(u.cp) + " has no CP866 code");
+            return refuse(error, u.column, codePoint(u.cp) + " has no CP866 code");
         out += static_cast<char>(byte);
     }
-    return out;
+    return true;
 }
 
 // The field as path bytes: UTF-8, raw bytes as they are.
@@ -166,26 +180,33 @@ std::string shown(const Field& f) {
 }
 
 // A value with no NUL byte, which would end the name or text early.
-std::string withoutNul(const Field& f, std::string text) {
+bool noNul(const Field& f, LineError& error) {
     for (const Unit& u : f.units)
-        if (u.cp == 0) throw LineError(u.column, "a NUL byte");
-    return text;
+        if (u.cp == 0) return refuse(error, u.column, "a NUL byte");
+    return true;
 }
 
-std::string blockName(const Field& f) {
-    std::string name = withoutNul(f, cp866Of(f));
+// The field's CP866 bytes with no NUL byte among them.
+bool cp866Text(const Field& f, std::string& out, LineError& error) {
+    return cp866Of(f, out, error) && noNul(f, error);
+}
+
+bool blockName(const Field& f, std::string& name, LineError& error) {
+    if (!cp866Text(f, name, error)) return false;
     if (name.size() > kMaxBlockName)
-        throw LineError(f.column, "the name " + shown(f) + " is " + std::to_string(name.size()) +
-                                      " CP866 characters; at most 21 fit");
-    return name;
+        return refuse(error, f.column,
+                      "the name " + shown(f) + " is " + std::to_string(name.size()) +
+                          " CP866 characters; at most 21 fit");
+    return true;
 }
 
-std::string headerText(const Field& f) {
-    std::string text = withoutNul(f, cp866Of(f));
+bool headerText(const Field& f, std::string& text, LineError& error) {
+    if (!cp866Text(f, text, error)) return false;
     if (text.size() > kMaxDescription)
-        throw LineError(f.column, "the text is " + std::to_string(text.size()) +
-                                      " CP866 characters; at most 63 fit");
-    return text;
+        return refuse(
+            error, f.column,
+            "the text is " + std::to_string(text.size()) + " CP866 characters; at most 63 fit");
+    return true;
 }
 
 std::string lowerAscii(std::string s) {
@@ -194,7 +215,8 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
-SourceKind sourceKind(EntryKind kind, const Field& f, const std::string& path) {
+// The kind of source FILE holds, by its extension.
+std::optional<SourceKind> sourceOf(EntryKind kind, const std::string& path) {
     const size_t dot = path.find_last_of("./");
     const std::string ext =
         dot == std::string::npos || path[dot] != '.' ? std::string() : lowerAscii(path.substr(dot));
@@ -202,92 +224,109 @@ SourceKind sourceKind(EntryKind kind, const Field& f, const std::string& path) {
     if (kind == EntryKind::Script && ext == ".bas") return SourceKind::Basic;
     if (kind == EntryKind::Picture && ext == ".png") return SourceKind::Png;
     if (kind == EntryKind::Map && ext == ".txt") return SourceKind::MapText;
-    const char* wanted = kind == EntryKind::Script    ? ".bas (BASIC source)"
-                         : kind == EntryKind::Picture ? ".png (an image)"
-                                                      : ".txt (map text)";
-    throw LineError(f.column, "the file " + shown(f) + " must end in " + wanted +
-                                  " or .bin (the block's bytes)");
+    return std::nullopt;
 }
 
-std::string sourcePath(const Field& f) {
-    std::string path = withoutNul(f, pathOf(f));
-    if (path.empty()) throw LineError(f.column, "an empty file name");
+bool sourceKind(ManifestEntry& e, const Field& f, LineError& error) {
+    const std::optional<SourceKind> source = sourceOf(e.kind, e.file);
+    if (source) {
+        e.source = *source;
+        return true;
+    }
+    const char* wanted = e.kind == EntryKind::Script    ? ".bas (BASIC source)"
+                         : e.kind == EntryKind::Picture ? ".png (an image)"
+                                                        : ".txt (map text)";
+    return refuse(
+        error, f.column,
+        "the file " + shown(f) + " must end in " + wanted + " or .bin (the block's bytes)");
+}
+
+bool sourcePath(const Field& f, std::string& path, LineError& error) {
+    path = pathOf(f);
+    if (!noNul(f, error)) return false;
+    if (path.empty()) return refuse(error, f.column, "an empty file name");
     if (path[0] == '/')
-        throw LineError(f.column, "the file must be relative to the manifest's folder");
-    return path;
+        return refuse(error, f.column, "the file must be relative to the manifest's folder");
+    return true;
 }
 
-long number(const Field& f, const std::string& value, long high) {
+template <typename T>
+bool number(const Field& f, const std::string& value, long high, T& out, LineError& error) {
     long v = -1;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), v);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size() || v < 0 ||
+    const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (value.empty() || failure != std::errc() || end != value.data() + value.size() || v < 0 ||
         v > high)
-        throw LineError(f.column, "bad value in " + shown(f) + ": a number from 0 to " +
-                                      std::to_string(high) + " is needed");
-    return v;
+        return refuse(error, f.column,
+                      "bad value in " + shown(f) + ": a number from 0 to " + std::to_string(high) +
+                          " is needed");
+    out = static_cast<T>(v);
+    return true;
 }
 
-char compressMode(const Field& f, const std::string& value) {
+bool compressMode(const Field& f, const std::string& value, char& mode, LineError& error) {
     if (value.size() != 1)
-        throw LineError(f.column, "bad value in " + shown(f) + ": one character is needed");
-    if (value[0] == '\0') throw LineError(f.column, "compress mode 0 would end the block walk");
+        return refuse(error, f.column, "bad value in " + shown(f) + ": one character is needed");
+    if (value[0] == '\0')
+        return refuse(error, f.column, "compress mode 0 would end the block walk");
     if (value[0] == 'Z')
-        throw LineError(f.column, "compress mode 'Z' would be taken for a file header");
-    return value[0];
+        return refuse(error, f.column, "compress mode 'Z' would be taken for a file header");
+    mode = value[0];
+    return true;
 }
 
 // One option field of a block entry.
-void applyOption(ManifestEntry& e, const Field& f, std::vector<std::string>& seen) {
-    const std::string text = cp866Of(f);
+bool applyOption(ManifestEntry& e, const Field& f, std::vector<std::string>& seen,
+                 LineError& error) {
+    std::string text;
+    if (!cp866Of(f, text, error)) return false;
     const size_t eq = text.find('=');
     const std::string key = text.substr(0, eq);
     const bool picture = e.kind == EntryKind::Picture;
     const bool known =
         key == "compress" || (picture && (key == "mode" || key == "x" || key == "y" ||
                                           key == "dither" || key == "palette"));
-    if (!known) throw LineError(f.column, "unknown option " + shown(f));
+    if (!known) return refuse(error, f.column, "unknown option " + shown(f));
     if (std::find(seen.begin(), seen.end(), key) != seen.end())
-        throw LineError(f.column, "option '" + key + "' given twice");
+        return refuse(error, f.column, "option '" + key + "' given twice");
     seen.push_back(key);
     if (key != "compress" && e.source == SourceKind::Raw)
-        throw LineError(f.column, "'" + key +
-                                      "' is for pictures made from .png; a .bin picture is "
-                                      "taken as it is");
+        return refuse(error, f.column,
+                      "'" + key +
+                          "' is for pictures made from .png; a .bin picture is "
+                          "taken as it is");
     if (key == "dither") {
-        if (eq != std::string::npos) throw LineError(f.column, "'dither' takes no value");
+        if (eq != std::string::npos) return refuse(error, f.column, "'dither' takes no value");
         e.picture.dither = true;
-        return;
+        return true;
     }
-    if (eq == std::string::npos) throw LineError(f.column, "option '" + key + "' needs '='");
+    if (eq == std::string::npos) return refuse(error, f.column, "option '" + key + "' needs '='");
     const std::string value = text.substr(eq + 1);
-    if (key == "compress") e.compress = compressMode(f, value);
-    if (key == "mode") e.picture.mode = static_cast<uint8_t>(number(f, value, 2));
-    if (key == "x") e.picture.x = static_cast<uint16_t>(number(f, value, 65535));
-    if (key == "y") e.picture.y = static_cast<uint16_t>(number(f, value, 65535));
-    if (key == "palette") {
-        e.paletteFile = pathOf(f).substr(eq + 1);
-        if (e.paletteFile.empty() || e.paletteFile[0] == '/')
-            throw LineError(f.column,
-                            "palette= needs a PNG file relative to the manifest's folder");
-        e.paletteColumn = f.column;
-    }
+    if (key == "compress") return compressMode(f, value, e.compress, error);
+    if (key == "mode") return number(f, value, 2, e.picture.mode, error);
+    if (key == "x") return number(f, value, 65535, e.picture.x, error);
+    if (key == "y") return number(f, value, 65535, e.picture.y, error);
+    e.paletteFile = pathOf(f).substr(eq + 1);
+    if (e.paletteFile.empty() || e.paletteFile[0] == '/')
+        return refuse(error, f.column,
+                      "palette= needs a PNG file relative to the manifest's folder");
+    e.paletteColumn = f.column;
+    return true;
 }
 
-ManifestEntry blockEntry(EntryKind kind, const std::vector<Field>& fields, size_t endColumn) {
-    const char* word = kind == EntryKind::Script    ? "script"
-                       : kind == EntryKind::Picture ? "picture"
-                                                    : "map";
+bool blockEntry(ManifestEntry& e, const std::vector<Field>& fields, size_t endColumn,
+                LineError& error) {
+    const char* word = e.kind == EntryKind::Script    ? "script"
+                       : e.kind == EntryKind::Picture ? "picture"
+                                                      : "map";
     if (fields.size() < 3)
-        throw LineError(endColumn, std::string(word) + " needs a NAME and a FILE");
-    ManifestEntry e;
-    e.kind = kind;
-    e.name = blockName(fields[1]);
-    e.file = sourcePath(fields[2]);
+        return refuse(error, endColumn, std::string(word) + " needs a NAME and a FILE");
+    if (!blockName(fields[1], e.name, error) || !sourcePath(fields[2], e.file, error)) return false;
     e.fileColumn = fields[2].column;
-    e.source = sourceKind(kind, fields[2], e.file);
+    if (!sourceKind(e, fields[2], error)) return false;
     std::vector<std::string> seen;
-    for (size_t i = 3; i < fields.size(); ++i) applyOption(e, fields[i], seen);
-    return e;
+    for (size_t i = 3; i < fields.size(); ++i)
+        if (!applyOption(e, fields[i], seen, error)) return false;
+    return true;
 }
 
 // The state carried from line to line.
@@ -300,88 +339,127 @@ struct Reader {
 
 constexpr size_t kMaxScoreName = 40;  // with two numbers it fits the score header's text
 
-int32_t scoreNumber(const Field& f, const char* what, int32_t low, int32_t high) {
-    const std::string value = cp866Of(f);
-    int32_t v = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), v);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size())
-        throw LineError(f.column, std::string(what) + " must be a whole number, not " + shown(f));
+bool scoreNumber(const Field& f, const char* what, int32_t low, int32_t high, int32_t& v,
+                 LineError& error) {
+    std::string value;
+    if (!cp866Of(f, value, error)) return false;
+    const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (value.empty() || failure != std::errc() || end != value.data() + value.size())
+        return refuse(error, f.column,
+                      std::string(what) + " must be a whole number, not " + shown(f));
     if (v < low || v > high)
-        throw LineError(f.column, std::string(what) + " " + value + " is out of range (" +
-                                      std::to_string(low) + " to " + std::to_string(high) + ")");
-    return v;
+        return refuse(error, f.column,
+                      std::string(what) + " " + value + " is out of range (" + std::to_string(low) +
+                          " to " + std::to_string(high) + ")");
+    return true;
 }
 
-ManifestEntry scoreEntry(const std::vector<Field>& fields, size_t endColumn) {
-    if (fields.size() < 3) throw LineError(endColumn, "score needs a NAME and a MAX");
+bool scoreEntry(ManifestEntry& e, const std::vector<Field>& fields, size_t endColumn,
+                LineError& error) {
+    if (fields.size() < 3) return refuse(error, endColumn, "score needs a NAME and a MAX");
     if (fields.size() > 4)
-        throw LineError(fields[4].column, "unexpected " + shown(fields[4]) + " after PASS");
-    ManifestEntry e;
-    e.kind = EntryKind::Score;
-    e.score.variable = withoutNul(fields[1], cp866Of(fields[1]));
+        return refuse(error, fields[4].column, "unexpected " + shown(fields[4]) + " after PASS");
+    if (!cp866Text(fields[1], e.score.variable, error)) return false;
     e.nameColumn = fields[1].column;
     if (e.score.variable.size() > kMaxScoreName)
-        throw LineError(fields[1].column, "the score's variable name is longer than 40 characters");
-    e.score.max = scoreNumber(fields[2], "MAX", 1, INT32_MAX);
-    if (fields.size() == 4) e.score.pass = scoreNumber(fields[3], "PASS", 0, e.score.max);
-    return e;
+        return refuse(error, fields[1].column,
+                      "the score's variable name is longer than 40 characters");
+    if (!scoreNumber(fields[2], "MAX", 1, INT32_MAX, e.score.max, error)) return false;
+    if (fields.size() < 4) return true;
+    int32_t pass = 0;
+    if (!scoreNumber(fields[3], "PASS", 0, e.score.max, pass, error)) return false;
+    e.score.pass = pass;
+    return true;
 }
 
-ManifestEntry textEntry(EntryKind kind, const std::vector<Field>& fields, size_t endColumn) {
-    const bool description = kind == EntryKind::Description;
-    if (description && fields.size() < 2) throw LineError(endColumn, "description needs its TEXT");
+bool textEntry(ManifestEntry& e, const std::vector<Field>& fields, size_t endColumn,
+               LineError& error) {
+    if (e.kind == EntryKind::Description && fields.size() < 2)
+        return refuse(error, endColumn, "description needs its TEXT");
     if (fields.size() > 2)
-        throw LineError(fields[2].column, "unexpected " + shown(fields[2]) +
-                                              " after the text; quote a text with spaces");
-    ManifestEntry e;
-    e.kind = kind;
-    if (fields.size() == 2) e.name = headerText(fields[1]);
-    return e;
+        return refuse(
+            error, fields[2].column,
+            "unexpected " + shown(fields[2]) + " after the text; quote a text with spaces");
+    return fields.size() < 2 || headerText(fields[1], e.name, error);
 }
 
-ManifestEntry readEntry(Reader& r, const std::vector<Field>& fields, size_t endColumn) {
-    const std::string word = pathOf(fields[0]);
+// The entry's kind from its first field, and the rules of where it may stand.
+bool entryKind(const Reader& r, const Field& first, EntryKind& kind, LineError& error) {
+    const std::string word = pathOf(first);
     if (word == "description") {
         if (r.descriptionLine != 0)
-            throw LineError(fields[0].column, "a second description (the first is on line " +
-                                                  std::to_string(r.descriptionLine) + ")");
+            return refuse(error, first.column,
+                          "a second description (the first is on line " +
+                              std::to_string(r.descriptionLine) + ")");
         if (r.blockSeen)
-            throw LineError(fields[0].column,
-                            "the description must come before every block and header");
-        return textEntry(EntryKind::Description, fields, endColumn);
-    }
-    if (word == "header") return textEntry(EntryKind::Header, fields, endColumn);
-    if (word == "score") {
+            return refuse(error, first.column,
+                          "the description must come before every block and header");
+        kind = EntryKind::Description;
+    } else if (word == "header") {
+        kind = EntryKind::Header;
+    } else if (word == "score") {
         if (r.scoreLine != 0)
-            throw LineError(fields[0].column, "a second score (the first is on line " +
-                                                  std::to_string(r.scoreLine) + ")");
-        return scoreEntry(fields, endColumn);
+            return refuse(
+                error, first.column,
+                "a second score (the first is on line " + std::to_string(r.scoreLine) + ")");
+        kind = EntryKind::Score;
+    } else if (word == "script") {
+        kind = EntryKind::Script;
+    } else if (word == "picture") {
+        kind = EntryKind::Picture;
+    } else if (word == "map") {
+        kind = EntryKind::Map;
+    } else {
+        return refuse(error, first.column,
+                      "unknown entry " + shown(first) +
+                          " (description, script, picture, map, header or score)");
     }
-    if (word == "script") return blockEntry(EntryKind::Script, fields, endColumn);
-    if (word == "picture") return blockEntry(EntryKind::Picture, fields, endColumn);
-    if (word == "map") return blockEntry(EntryKind::Map, fields, endColumn);
-    throw LineError(fields[0].column, "unknown entry " + shown(fields[0]) +
-                                          " (description, script, picture, map, header or score)");
+    return true;
+}
+
+bool readEntry(const Reader& r, const std::vector<Field>& fields, size_t endColumn,
+               ManifestEntry& e, LineError& error) {
+    if (!entryKind(r, fields[0], e.kind, error)) return false;
+    switch (e.kind) {
+        case EntryKind::Description:
+        case EntryKind::Header:
+            return textEntry(e, fields, endColumn, error);
+        case EntryKind::Score:
+            return scoreEntry(e, fields, endColumn, error);
+        default:
+            return blockEntry(e, fields, endColumn, error);
+    }
+}
+
+// The line's entry into the reader, if it holds one; false with the line's problem.
+bool readLineEntry(Reader& r, std::string_view text, size_t line, LineError& error) {
+    std::vector<Unit> units;
+    if (!decodeLine(text, units, error)) return false;
+    const auto first =
+        std::find_if(units.begin(), units.end(), [](const Unit& u) { return !isBlank(u.cp); });
+    if (first == units.end() || first->cp == '#') return true;
+    std::vector<Unit> pool;
+    std::vector<Field> fields;
+    ManifestEntry e;
+    if (!splitFields(units, pool, fields, error) ||
+        !readEntry(r, fields, units.size() + 1, e, error))
+        return false;
+    e.line = line;
+    e.column = fields[0].column;
+    if (e.kind == EntryKind::Description) r.descriptionLine = line;
+    if (e.kind == EntryKind::Score) r.scoreLine = line;
+    r.blockSeen = r.blockSeen || (e.kind != EntryKind::Description && e.kind != EntryKind::Score);
+    r.out.entries.push_back(std::move(e));
+    return true;
 }
 
 void readLine(Reader& r, std::string_view text, size_t line, const std::string& file) {
-    try {
-        const std::vector<Unit> units = decodeLine(text);
-        const auto first =
-            std::find_if(units.begin(), units.end(), [](const Unit& u) { return !isBlank(u.cp); });
-        if (first == units.end() || first->cp == '#') return;
-        const std::vector<Field> fields = splitFields(units);
-        ManifestEntry e = readEntry(r, fields, units.size() + 1);
-        e.line = line;
-        e.column = fields[0].column;
-        if (e.kind == EntryKind::Description) r.descriptionLine = line;
-        if (e.kind == EntryKind::Score) r.scoreLine = line;
-        r.blockSeen =
-            r.blockSeen || (e.kind != EntryKind::Description && e.kind != EntryKind::Score);
-        r.out.entries.push_back(std::move(e));
-    } catch (const LineError& e) {
-        r.out.problems.push_back({{file, line, e.column}, true, e.what()});
-    }
+    LineError error;
+    if (readLineEntry(r, text, line, error)) return;
+    // A field's NUL byte ends the message where it is shown: the text is a C string to the
+    // terminal.
+    error.text.resize(std::min(error.text.size(), error.text.find('\0')));
+    r.out.problems.push_back({{file, line, error.column}, true, std::move(error.text)});
 }
 
 bool printableCp866(uint8_t byte) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,5 +32,8 @@ using PngSizeCheck = std::function<void(uint32_t width, uint32_t height)>;
 // on the screen. Throws PngError naming the file and the problem when it cannot be read or
 // would take more than 256 MiB decoded.
 RgbImage readPng(const std::string& path, const PngSizeCheck& checkSize = {});
+// The same from a PNG file's bytes, which the errors call `name`.
+RgbImage readPng(std::span<const uint8_t> bytes, const std::string& name,
+                 const PngSizeCheck& checkSize = {});
 
 }  // namespace zev::authoring

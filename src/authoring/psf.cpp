@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -55,11 +56,9 @@ size_t takeGlyphs(PsfFont& f, Bytes bytes, size_t offset, uint64_t stride) {
     if (offset > bytes.size() || need > bytes.size() - offset)
         throw PsfError("truncated glyph data: " + std::to_string(f.glyphCount) + " glyphs need " +
                        std::to_string(need) + " bytes");
-    f.bitmaps.reserve(packed * f.glyphCount);
-    for (int g = 0; g < f.glyphCount; ++g) {
-        const auto* glyph = bytes.data() + offset + stride * g;
-        f.bitmaps.insert(f.bitmaps.end(), glyph, glyph + packed);
-    }
+    f.bitmaps.resize(packed * f.glyphCount);
+    for (int g = 0; g < f.glyphCount; ++g)
+        std::memcpy(&f.bitmaps[packed * g], bytes.data() + offset + stride * g, packed);
     return offset + need;
 }
 
@@ -69,6 +68,7 @@ size_t takeGlyphs(PsfFont& f, Bytes bytes, size_t offset, uint64_t stride) {
 
 // Per glyph: UCS-2 words up to 0xFFFF; words after a 0xFFFE form sequences.
 void readPsf1Table(PsfFont& f, Bytes bytes, size_t at) {
+    f.unicode.reserve(f.glyphCount);  // a code point a glyph, as most fonts have
     for (int g = 0; g < f.glyphCount; ++g) {
         for (bool sequence = false;;) {
             if (bytes.size() - at < 2) tableEnds(g);
@@ -84,6 +84,7 @@ void readPsf1Table(PsfFont& f, Bytes bytes, size_t at) {
 // Per glyph: UTF-8 characters up to a 0xFF byte; characters after a 0xFE form sequences.
 void readPsf2Table(PsfFont& f, Bytes bytes, size_t at) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    f.unicode.reserve(std::min<size_t>(f.glyphCount, bytes.size() - at));
     for (int g = 0; g < f.glyphCount; ++g) {
         for (bool sequence = false;;) {
             if (at >= bytes.size()) tableEnds(g);

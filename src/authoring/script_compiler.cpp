@@ -24,6 +24,7 @@ std::string codePointName(char32_t cp) {
 // One line of the source in CP866 (one byte per character, so column = index + 1).
 std::string lineToCp866(std::string_view utf8, size_t line) {
     std::string out;
+    out.reserve(utf8.size());
     size_t pos = 0;
     size_t column = 0;
     while (pos < utf8.size()) {
@@ -69,6 +70,9 @@ ScriptBlock compileScript(std::string_view source, const CompileOptions& options
     std::vector<Reference> refs;
     std::vector<uint8_t> text;
     ScriptBlock result;
+    // Room for a text of the source's length and a line end for every few characters.
+    text.reserve(source.size() + source.size() / 4 + 2);
+    result.textPlaces.reserve(text.capacity());
 
     const auto addEntry = [&](std::string t) {
         if (options.shareEqualTexts) {
@@ -111,7 +115,9 @@ ScriptBlock compileScript(std::string_view source, const CompileOptions& options
                 ++result.comments;
                 break;
             } else {
-                emit({static_cast<uint8_t>(c)}, i + 1);
+                text.push_back(static_cast<uint8_t>(c));
+                result.textPlaces.push_back(
+                    {static_cast<uint32_t>(line), static_cast<uint32_t>(i + 1)});
                 ++i;
             }
         }

@@ -157,13 +157,20 @@ void checkBlock(const CheckedBlock& block, const BlockNames& names, NameUses& us
 }  // namespace
 
 std::string formatDiagnostic(const Diagnostic& diagnostic) {
-    std::string out = diagnostic.where.file;
+    std::string out;
+    out.reserve(diagnostic.where.file.size() + 40 + diagnostic.text.size());  // one allocation
+    out += diagnostic.where.file;
     if (diagnostic.where.line != 0) {
-        out += ':' + std::to_string(diagnostic.where.line);
-        if (diagnostic.where.column != 0) out += ':' + std::to_string(diagnostic.where.column);
+        out += ':';
+        out += std::to_string(diagnostic.where.line);
+        if (diagnostic.where.column != 0) {
+            out += ':';
+            out += std::to_string(diagnostic.where.column);
+        }
     }
     out += diagnostic.error ? ": error: " : ": warning: ";
-    return out + diagnostic.text;
+    out += diagnostic.text;
+    return out;
 }
 
 std::vector<Diagnostic> checkTaskSet(const std::vector<CheckedBlock>& blocks) {

@@ -52,6 +52,15 @@ struct DataRead {
     uint32_t previousTokenStart = 0;
     bool tokenStartIsEntry = false;
     bool previousIsEntry = false;
+    // Where the name of the variable that took the item last lies (its read statement went
+    // on to read the token behind the name); UINT32_MAX before any.
+    uint32_t targetAt = UINT32_MAX;
+};
+
+// Where the search for the next data line from a data cursor ended, and its tokens.
+struct DataFind {
+    uint32_t cursorAfter = 0;
+    uint32_t tokens = 0;  // 0: not searched from there yet
 };
 
 // The tokenizer as one way through a statement left it, and how many looks at the keyboard
@@ -96,6 +105,7 @@ struct RunState {
     std::vector<BranchSkip> branchSkips;
     std::vector<DataRead> dataReads;
     std::vector<int32_t> dataReadAt;  // two per data cursor (number, text target); -1: unread
+    std::vector<DataFind> dataFinds;  // one per data cursor
     std::vector<StatementRecord> statements;
 };
 

@@ -36,6 +36,7 @@ TokenKind countedToken(Player& p, uint32_t& tokens) {
 
 // Moves the data cursor behind the next data keyword; the tokens it read.
 uint32_t findNextData(Player& p) {
+    const uint32_t from = p.run.dataCursor;
     uint32_t tokens = 0;
     {
         DataReader reader(p);
@@ -48,6 +49,7 @@ uint32_t findNextData(Player& p) {
     }
     if (p.tok.tokenCode == kEndOfProgram) scriptError(p, kOutOfData);
     p.run.dataPositioned = true;
+    p.run.dataFinds[from] = {p.run.dataCursor, tokens};
     return tokens;
 }
 
@@ -118,23 +120,25 @@ Value readDataItemTokens(Player& p, bool isStringTarget, DataRead& read) {
     return item;
 }
 
+// The value of the item read noted, made as the first read made it.
+Value itemValue(Player& p, const DataRead& read) {
+    switch (read.item) {
+        case DataRead::Item::Literal:
+            return Value::ofText(const_cast<char*>(read.literal));
+        case DataRead::Item::Raw:
+            return rawItem(p, read.rawStart, read.rawLength);
+        case DataRead::Item::Number:
+            break;
+    }
+    return Value::ofNumber(read.number);
+}
+
 // Does again what read noted: the same item, keyboard looks and tokenizer state.
 Value repeatDataRead(Player& p, const DataRead& read) {
     Tokenizer& t = p.tok;
     const uint32_t entryStart = t.tokenStart;
     const uint32_t readPosition = t.readPosition;
-    Value item;
-    switch (read.item) {
-        case DataRead::Item::Literal:
-            item = Value::ofText(const_cast<char*>(read.literal));
-            break;
-        case DataRead::Item::Raw:
-            item = rawItem(p, read.rawStart, read.rawLength);
-            break;
-        case DataRead::Item::Number:
-            item = Value::ofNumber(read.number);
-            break;
-    }
+    Value item = itemValue(p, read);
     applyToken(t, *read.last);
     t.current = read.last;
     t.readPosition = readPosition;
@@ -145,20 +149,100 @@ Value repeatDataRead(Player& p, const DataRead& read) {
 }
 
 // An item read before from the same cursor into the same kind of variable is read again
-// in one step, unless a key or the host may be due during its tokens.
-Value readDataItem(Player& p, bool isStringTarget) {
+// in one step, unless a key or the host may be due during its tokens. slot: its record.
+Value readDataItem(Player& p, bool isStringTarget, int32_t& slot) {
     RunState& run = p.run;
-    if (run.dataReadAt.empty()) run.dataReadAt.assign(2 * (p.tok.blockSize + 1), -1);
-    int32_t& slot = run.dataReadAt[2 * run.dataCursor + isStringTarget];
+    int32_t& known = run.dataReadAt[2 * run.dataCursor + isStringTarget];
+    slot = known;
     if (slot >= 0 && keyboardQuietFor(p, run.dataReads[slot].tokens))
         return repeatDataRead(p, run.dataReads[slot]);
     DataRead read;
     Value item = readDataItemTokens(p, isStringTarget, read);
     if (slot < 0) {
-        slot = static_cast<int32_t>(run.dataReads.size());
+        slot = known = static_cast<int32_t>(run.dataReads.size());
         run.dataReads.push_back(read);
     }
     return item;
+}
+
+// Stores the item read noted in place of the row's value.
+[[gnu::noinline]] void storeItemAgain(Player& p, int row, const DataRead& read) {
+    releaseValue(p, p.variables.rows[row].value);
+    storeVariable(p, row, itemValue(p, read));
+}
+
+// One variable of a read statement whose name is the decoded token at position at, after
+// tokensBefore tokens of the statement not yet read, when that name took the item at the
+// data cursor before (after the same search for a data line, if one is due): their looks at
+// the keyboard, the item stored and the token behind the name read, in one step. False,
+// with nothing done, when it did not or a key or the host may be due on the way.
+[[gnu::always_inline]] inline bool readTargetAgain(Player& p, uint32_t at, uint32_t tokensBefore) {
+    Tokenizer& t = p.tok;
+    RunState& run = p.run;
+    const CachedToken& name = t.cacheTable[at];
+    if (name.variableRow < 0) return false;
+    uint32_t cursor = run.dataCursor;
+    uint32_t tokens = tokensBefore + 2;  // with the name and the token behind it
+    if (!run.dataPositioned) {
+        const DataFind& find = run.dataFinds[cursor];
+        if (find.tokens == 0) return false;
+        cursor = find.cursorAfter;
+        tokens += find.tokens;
+    }
+    const int32_t slot = run.dataReadAt[2 * cursor + name.nameIsString];
+    if (slot < 0) return false;
+    const DataRead& read = run.dataReads[slot];
+    if (read.targetAt != at || !keyboardQuietFor(p, tokens + read.tokens)) return false;
+    Value& stored = p.variables.rows[name.variableRow].value;
+    if (read.item == DataRead::Item::Number && !stored.isString())
+        stored = Value::ofNumber(read.number);
+    else
+        storeItemAgain(p, name.variableRow, read);
+    CachedToken& behind = t.cacheTable[name.end];
+    t.tokenStart = read.tokenStartIsEntry ? name.start : read.tokenStart;
+    applyToken(t, behind);
+    t.current = &behind;
+    run.dataCursor = read.cursorAfter;
+    run.dataPositioned = true;
+    return true;
+}
+
+// One variable of a read statement, token by token; the token behind it is read.
+[[gnu::noinline]] void readTarget(Player& p) {
+    if (!p.run.dataPositioned) findNextData(p);
+    const uint32_t targetAt = p.tok.readPosition;
+    if (nextToken(p) != TokenKind::Name) scriptError(p, kSyntaxError);
+    const CreatedVariable target = findOrCreateTokenVariable(p);
+    int32_t slot;
+    Value item = readDataItem(p, target.isString, slot);
+    if (target.isString && !item.isString()) scriptError(p, kTypeMismatch);
+    storeVariable(p, target.row, item);
+    nextToken(p);
+    p.run.dataReads[slot].targetAt = targetAt;
+}
+
+void prepareDataTables(Player& p) {
+    RunState& run = p.run;
+    if (!run.dataReadAt.empty()) return;
+    run.dataReadAt.assign(2 * (p.tok.blockSize + 1), -1);
+    run.dataFinds.assign(p.tok.blockSize + 1, DataFind{});
+}
+
+// The variables behind commas once the first has been read, and the token behind the last
+// put back.
+[[gnu::noinline]] void readOtherTargets(Player& p) {
+    while (tokenIsDelimiter(p, ',')) {
+        if (!readTargetAgain(p, p.tok.readPosition, 0)) readTarget(p);
+    }
+    putBackToken(p);
+}
+
+// The statement's end once its first variable has been read.
+void finishRead(Player& p) {
+    if (tokenIsDelimiter(p, ','))
+        readOtherTargets(p);
+    else
+        putBackToken(p);
 }
 
 }  // namespace
@@ -176,19 +260,22 @@ void execReset(Player& p) {
 }
 
 void execRead(Player& p) {
-    for (;;) {
-        if (!p.run.dataPositioned) findNextData(p);
-        if (nextToken(p) != TokenKind::Name) scriptError(p, kSyntaxError);
-        const CreatedVariable target = findOrCreateTokenVariable(p);
-        Value item = readDataItem(p, target.isString);
-        if (target.isString && !item.isString()) scriptError(p, kTypeMismatch);
-        storeVariable(p, target.row, item);
-        nextToken(p);
-        if (!tokenIsDelimiter(p, ',')) {
-            putBackToken(p);
-            return;
-        }
+    prepareDataTables(p);
+    if (!readTargetAgain(p, p.tok.readPosition, 0)) readTarget(p);
+    finishRead(p);
+}
+
+bool readAgain(Player& p, CachedToken& keyword) {
+    prepareDataTables(p);
+    // The keyword's look at the keyboard goes with the first variable's.
+    if (!readTargetAgain(p, keyword.end, 1)) {
+        if (!keyboardQuietFor(p, 1)) return false;
+        applyToken(p.tok, keyword);
+        p.tok.current = &keyword;
+        readTarget(p);
     }
+    finishRead(p);
+    return true;
 }
 
 }  // namespace zev

@@ -4,9 +4,14 @@
 namespace zev {
 
 struct Player;
+struct CachedToken;
 
 void execData(Player& p);
 void execRead(Player& p);
 void execReset(Player& p);
+// The read statement whose keyword is the decoded token at the read position, from its
+// keyword on, when the look at the keyboard before the keyword finds nothing due. False,
+// with nothing read, otherwise.
+bool readAgain(Player& p, CachedToken& keyword);
 
 }  // namespace zev

@@ -217,7 +217,8 @@ void execChain(Player& p) {
 
 // The statements whose reading is known from before, run without reading their tokens one
 // by one: a line end, a goto or gosub to a label found before, an assignment of a compiled
-// number, an if of a compiled number (a return and a next are replayed from their tokens).
+// number, an if of a compiled number, a read that repeats one before (a return and a next
+// are replayed from their tokens).
 // False, with nothing read, for any other statement or when the keyboard wants a look.
 bool runKnownStatement(Player& p) {
     Tokenizer& t = p.tok;
@@ -258,6 +259,7 @@ bool runKnownStatement(Player& p) {
         t.readPosition = static_cast<uint32_t>(target.label);
         return true;
     }
+    if (token.tokenCode == kRead) return readAgain(p, first);
     return false;
 }
 
@@ -367,7 +369,9 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
         int32_t record = p.tok.cacheTable[p.tok.readPosition].statement;
         if (record == kStatementUnrecorded) record = recordByTokens(p);
         if (record >= 0 && replayStatement(p, record)) continue;
-        if (record != -1) {
+        if (record == -1) {
+            if (runKnownStatement(p)) continue;
+        } else {
             const StatementWatch watch = watchStatement(p);
             if (runKnownStatement(p)) {
                 recordStatement(p, watch);
