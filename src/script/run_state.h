@@ -75,10 +75,10 @@ struct StatementEnd {
     bool elseAllowed = false;       // If: the flag afterwards
     bool pushesReturn = false;      // a gosub: it pushes a frame that returns to returnPosition
     uint32_t returnPosition = 0;
-    // Line ends and gotos that always follow, run in the same step: how many, and whether
-    // the statement behind has been looked at for one.
+    // Line ends, gotos and gosubs that always follow, run in the same step: how many, and
+    // how many more times the statement behind is looked at while it is not yet known.
     uint32_t folded = 0;
-    bool foldTried = false;
+    uint8_t foldLooks = 4;
 };
 
 // A statement run before whose every way is the same each time it is taken: a line end, a

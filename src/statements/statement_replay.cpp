@@ -117,18 +117,25 @@ void recordStatement(Player& p, const StatementWatch& watch) {
     if (pushes) end.returnPosition = run.frames[run.frameCount - 1].position;
 }
 
-// Line ends and gotos to a label found before always go the same way without touching the
-// control stack; as many as follow in a row are taken in.
+// Line ends, and gotos and gosubs to a label found before, always go the same way; as many
+// as follow in a row are taken in, with at most one gosub among them.
 void foldFollowing(Player& p, StatementEnd& end) {
-    end.foldTried = true;
+    --end.foldLooks;
     for (;;) {
-        if (end.token->token.tokenCode == kEndOfProgram) return;
+        if (end.token->token.tokenCode == kEndOfProgram) break;
         const int32_t index = p.tok.cacheTable[end.readPosition].statement;
-        if (index < 0) return;
+        if (index == kStatementUnrecorded) return;  // looked at again on a later run
+        if (index < 0) break;
         const StatementRecord& record = p.run.statements[index];
         const StatementEnd next = record.ends[0];  // a copy: it may be end itself
-        if (record.kind != Kind::Plain || !next.token || next.pushesReturn) return;
-        if (end.polls + next.polls > kMostFoldedPolls) return;
+        if (record.kind != Kind::Plain) break;
+        if (!next.token) return;
+        if (end.polls + next.polls > kMostFoldedPolls || (end.pushesReturn && next.pushesReturn))
+            break;
+        if (next.pushesReturn) {
+            end.pushesReturn = true;
+            end.returnPosition = next.returnPosition;
+        }
         end.folded += 1 + next.folded;
         end.polls += next.polls;
         end.token = next.token;
@@ -137,6 +144,7 @@ void foldFollowing(Player& p, StatementEnd& end) {
         end.tokenStart = next.tokenStart;
         end.readPosition = next.readPosition;
     }
+    end.foldLooks = 0;
 }
 
 }  // namespace zev

@@ -118,7 +118,7 @@ void foldFollowing(Player& p, StatementEnd& end);
     t.tokenStart = end.tokenStart;
     t.readPosition = end.readPosition;
     t.current = end.token;
-    if (!end.foldTried) foldFollowing(p, end);
+    if (end.foldLooks) foldFollowing(p, end);
     return true;
 }
 
