@@ -70,7 +70,7 @@ struct StatementEnd {
     uint32_t tokenStart = 0;
     uint32_t previousTokenStart = 0;
     uint32_t readPosition = 0;
-    uint32_t polls = 0;
+    uint32_t polls = UINT32_MAX;    // more than the keyboard ever lets pass until it is taken
     bool previousIsBefore = false;  // a line end: the token start from before is the previous
     bool elseAllowed = false;       // If: the flag afterwards
     bool pushesReturn = false;      // a gosub: it pushes a frame that returns to returnPosition

@@ -76,26 +76,12 @@ void foldFollowing(Player& p, StatementEnd& end);
     return true;
 }
 
-// Runs the statement at the read position, whose record is index, as the record says; false,
-// with nothing done, when it holds no way the statement now takes or the keyboard wants a
-// look.
-[[gnu::always_inline]] inline bool replayStatement(Player& p, int32_t index) {
-    using Kind = StatementRecord::Kind;
+// The checks and counts of entering a way through a statement: false, with nothing done,
+// when its end is not known yet, the control stack is full for its gosub, the statement
+// budget runs out inside it or the keyboard wants a look.
+[[gnu::always_inline]] inline bool enterWay(Player& p, const StatementEnd& end) {
     RunState& run = p.run;
-    StatementRecord& record = run.statements[index];
-    int32_t value = 0;
-    switch (record.kind) {
-        case Kind::Return:
-            return replayReturn(p, record.ends[0]);
-        case Kind::Next:
-            return replayNext(p, record.ends[0]);
-        case Kind::Plain:
-            break;
-        default:
-            if (!computeCompiled(p, record.expression, value)) return false;
-    }
-    StatementEnd& end = record.ends[record.kind == Kind::If && value != 0];
-    if (!end.token || (end.pushesReturn && run.frameCount == kControlFrames)) return false;
+    if (end.pushesReturn && run.frameCount == kControlFrames) return false;
     // Each statement folded in counts, and may end the run, as the statement loop's would.
     if (p.statementsLeft <= end.folded || !keyboardQuietFor(p, end.polls)) return false;
     p.statementsLeft -= end.folded;
@@ -105,13 +91,11 @@ void foldFollowing(Player& p, StatementEnd& end);
         frame.position = end.returnPosition;
         run.frames[run.frameCount++] = frame;
     }
-    if (record.kind == Kind::Assignment) {
-        Value& stored = p.variables.rows[record.variable].value;
-        if (stored.isString()) releaseValue(p, stored);
-        stored = Value::ofNumber(value);
-    } else if (record.kind == Kind::If) {
-        run.elseAllowed = end.elseAllowed;
-    }
+    return true;
+}
+
+// Leaves the tokenizer as the way through a statement did.
+[[gnu::always_inline]] inline void leaveWay(Player& p, StatementEnd& end) {
     Tokenizer& t = p.tok;
     static_cast<TokenState&>(t) = end.token->token;
     t.previousTokenStart = end.previousIsBefore ? t.tokenStart : end.previousTokenStart;
@@ -119,7 +103,43 @@ void foldFollowing(Player& p, StatementEnd& end);
     t.readPosition = end.readPosition;
     t.current = end.token;
     if (end.foldLooks) foldFollowing(p, end);
-    return true;
+}
+
+// Runs the statement at the read position, whose record is index, as the record says; false,
+// with nothing done, when it holds no way the statement now takes or the keyboard wants a
+// look.
+[[gnu::always_inline]] inline bool replayStatement(Player& p, int32_t index) {
+    using Kind = StatementRecord::Kind;
+    StatementRecord& record = p.run.statements[index];
+    int32_t value;
+    switch (record.kind) {
+        case Kind::Plain:
+            if (!enterWay(p, record.ends[0])) return false;
+            leaveWay(p, record.ends[0]);
+            return true;
+        case Kind::Assignment: {
+            if (!computeCompiled(p, record.expression, value) || !enterWay(p, record.ends[0]))
+                return false;
+            Value& stored = p.variables.rows[record.variable].value;
+            if (stored.isString()) releaseValue(p, stored);
+            stored = Value::ofNumber(value);
+            leaveWay(p, record.ends[0]);
+            return true;
+        }
+        case Kind::If: {
+            if (!computeCompiled(p, record.expression, value)) return false;
+            StatementEnd& end = record.ends[value != 0];
+            if (!enterWay(p, end)) return false;
+            p.run.elseAllowed = end.elseAllowed;
+            leaveWay(p, end);
+            return true;
+        }
+        case Kind::Return:
+            return replayReturn(p, record.ends[0]);
+        case Kind::Next:
+            return replayNext(p, record.ends[0]);
+    }
+    return false;
 }
 
 }  // namespace zev
