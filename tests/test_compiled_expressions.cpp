@@ -218,6 +218,53 @@ TEST_P(KeyboardLooks, AreAsManyAsWithAKeyWaitingThroughout) {
     EXPECT_EQ(quick.countdown, slow.countdown);
 }
 
+// Statement budgets that end the run at every statement of the first rounds, inside the
+// steps that take in line ends, gotos and gosubs: the quick run stops where the slow one does.
+TEST_P(KeyboardLooks, StopWhereASlowRunStopsUnderEveryStatementBudget) {
+    const ResultCase& c = GetParam();
+    writeSideFile("font.lib", testFontLibrary());
+    writeSideFile("star.lib", testStarLibrary());
+    for (uint64_t budget = 2; budget < 90; ++budget) {
+        MachineRig quick, slow;
+        slow.machine.keyboard.push(0x1E61);
+        for (MachineRig* rig : {&quick, &slow}) {
+            rig->p.dataDir = dir.string();
+            rig->p.statementsLeft = budget;
+            EXPECT_EQ(playContainerBytes(rig->p, oneScript(c.source)), 0);
+        }
+        EXPECT_EQ(quick.console(), slow.console()) << "budget " << budget;
+        EXPECT_EQ(quick.machine.pollMark().countdown, slow.machine.pollMark().countdown)
+            << "budget " << budget;
+    }
+}
+
+// Errors met on a statement replayed before, or inside a step that took in others: the
+// message and its offset are those of a slow run.
+TEST_F(PlayedScript, ErrorsInReplayedStatementsComeWhereASlowRunMeetsThem) {
+    writeSideFile("font.lib", testFontLibrary());
+    writeSideFile("star.lib", testStarLibrary());
+    const char* const sources[] = {
+        "n = 0: gosub s: end\ns: n = n + 1: gosub s\n",
+        "for i = 1 to 5: gosub s: next: return\ns: return\n",
+        "for i = 1 to 3: if i = 3 then gosub x\nnext: end\nx: next\n",
+        "d = 3: for i = 1 to 5: d = d - 1: if 6 / d > 0 then y = 1\nnext\n",
+        "for i = 1 to 4: if i < 3 then y = 1 else y = 2\nnext: else\n",
+    };
+    for (const char* source : sources) {
+        MachineRig quick, slow;
+        slow.machine.keyboard.push(0x1E61);
+        int status[2];
+        MachineRig* rigs[] = {&quick, &slow};
+        for (int k = 0; k < 2; ++k) {
+            rigs[k]->p.dataDir = dir.string();
+            status[k] = playContainerBytes(rigs[k]->p, oneScript(source));
+        }
+        EXPECT_EQ(status[0], 1) << source;
+        EXPECT_EQ(status[1], 1) << source;
+        EXPECT_EQ(quick.console(), slow.console()) << source;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     CompiledStatements, KeyboardLooks,
     ::testing::Values(
