@@ -79,6 +79,9 @@ struct StatementEnd {
     // how many more times the statement behind is looked at while it is not yet known.
     uint32_t folded = 0;
     uint8_t foldLooks = 4;
+    // The record of the statement at readPosition once nothing more is taken in, so that the
+    // step behind starts without looking the position up; negative while it has none.
+    int32_t nextRecord = -2;
 };
 
 // A statement run before whose every way is the same each time it is taken: a line end, a

@@ -364,11 +364,13 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
     run.dataReads.clear();
     run.dataReadAt.clear();
     run.statements.clear();
+    int32_t next = kStatementUnrecorded;  // the record a replayed step knows to follow it
     do {
         if (--p.statementsLeft == 0) terminateByUser(p);
-        int32_t record = p.tok.cacheTable[p.tok.readPosition].statement;
+        int32_t record = next >= 0 ? next : p.tok.cacheTable[p.tok.readPosition].statement;
+        next = kStatementUnrecorded;
         if (record == kStatementUnrecorded) record = recordByTokens(p);
-        if (record >= 0 && replayStatement(p, record)) continue;
+        if (record >= 0 && replayStatement(p, record, next)) continue;
         if (record == -1) {
             if (runKnownStatement(p)) continue;
         } else {

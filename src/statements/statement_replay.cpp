@@ -143,6 +143,7 @@ void foldFollowing(Player& p, StatementEnd& end) {
         end.previousIsBefore = false;
         end.tokenStart = next.tokenStart;
         end.readPosition = next.readPosition;
+        end.nextRecord = kStatementUnrecorded;
     }
     end.foldLooks = 0;
 }

@@ -94,28 +94,35 @@ void foldFollowing(Player& p, StatementEnd& end);
     return true;
 }
 
-// Leaves the tokenizer as the way through a statement did.
-[[gnu::always_inline]] inline void leaveWay(Player& p, StatementEnd& end) {
+// Leaves the tokenizer as the way through a statement did; next is the record of the
+// statement behind, or negative when it is to be looked up.
+[[gnu::always_inline]] inline void leaveWay(Player& p, StatementEnd& end, int32_t& next) {
     Tokenizer& t = p.tok;
     static_cast<TokenState&>(t) = end.token->token;
     t.previousTokenStart = end.previousIsBefore ? t.tokenStart : end.previousTokenStart;
     t.tokenStart = end.tokenStart;
     t.readPosition = end.readPosition;
     t.current = end.token;
-    if (end.foldLooks) foldFollowing(p, end);
+    next = end.nextRecord;
+    if (next >= 0) return;
+    if (end.foldLooks) {
+        foldFollowing(p, end);
+    } else {
+        end.nextRecord = t.cacheTable[end.readPosition].statement;
+    }
 }
 
-// Runs the statement at the read position, whose record is index, as the record says; false,
-// with nothing done, when it holds no way the statement now takes or the keyboard wants a
-// look.
-[[gnu::always_inline]] inline bool replayStatement(Player& p, int32_t index) {
+// Runs the statement at the read position, whose record is index, as the record says, with
+// next as leaveWay gives it; false, with nothing done, when it holds no way the statement
+// now takes or the keyboard wants a look.
+[[gnu::always_inline]] inline bool replayStatement(Player& p, int32_t index, int32_t& next) {
     using Kind = StatementRecord::Kind;
     StatementRecord& record = p.run.statements[index];
     int32_t value;
     switch (record.kind) {
         case Kind::Plain:
             if (!enterWay(p, record.ends[0])) return false;
-            leaveWay(p, record.ends[0]);
+            leaveWay(p, record.ends[0], next);
             return true;
         case Kind::Assignment: {
             if (!computeCompiled(p, record.expression, value) || !enterWay(p, record.ends[0]))
@@ -123,7 +130,7 @@ void foldFollowing(Player& p, StatementEnd& end);
             Value& stored = p.variables.rows[record.variable].value;
             if (stored.isString()) releaseValue(p, stored);
             stored = Value::ofNumber(value);
-            leaveWay(p, record.ends[0]);
+            leaveWay(p, record.ends[0], next);
             return true;
         }
         case Kind::If: {
@@ -131,7 +138,7 @@ void foldFollowing(Player& p, StatementEnd& end);
             StatementEnd& end = record.ends[value != 0];
             if (!enterWay(p, end)) return false;
             p.run.elseAllowed = end.elseAllowed;
-            leaveWay(p, end);
+            leaveWay(p, end, next);
             return true;
         }
         case Kind::Return:
