@@ -1,6 +1,7 @@
-// Read statements that run again take the items they took before in one step: where they
-// leave the data cursor and how often they look at the keyboard must be what reading the
-// tokens one by one gives. (What they store: the language's end-to-end runs.)
+// Read statements that run again take the items they took before in one step, and a reset
+// to a label found before is one step: where they leave the data cursor and how often they
+// look at the keyboard must be what reading the tokens one by one gives. (What reads store:
+// the language's end-to-end runs.)
 #include <gtest/gtest.h>
 
 #include "core/play_bytes.h"

@@ -4,7 +4,9 @@
 // our chunks restart. Both decoders take turns over the whole set; the best of the rounds
 // is compared (output megabytes per second, ratio ours / LZ4: above 1 is faster).
 //
-//   bench_decode [CONTAINER.zev...] [--artwork=LIST] [--rounds=N]
+//   bench_decode [CONTAINER.zev...] [--artwork=LIST] [--rounds=N] [--group=NAME]
+//
+// --group keeps one group of blocks ("scripts", "maps", ...), for instance for a profile.
 #include <lz4.h>
 #include <lz4hc.h>
 
@@ -119,15 +121,19 @@ int main(int argc, char** argv) {
     std::vector<std::string> containers;
     std::string artworkList = ZEV_ARTWORK_LIST;
     int rounds = 7;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.starts_with("--artwork=")) {
             artworkList = arg.substr(10);
+        } else if (arg.starts_with("--group=")) {
+            only = arg.substr(8);
         } else if (arg.starts_with("--rounds=")) {
             rounds = std::max(1, std::stoi(arg.substr(9)));
         } else if (arg == "--help" || arg.starts_with("-")) {
             std::fprintf(arg == "--help" ? stdout : stderr,
-                         "Usage: bench_decode [CONTAINER.zev...] [--artwork=LIST] [--rounds=N]\n");
+                         "Usage: bench_decode [CONTAINER.zev...] [--artwork=LIST] [--rounds=N] "
+                         "[--group=NAME]\n");
             return arg == "--help" ? 0 : 2;
         } else {
             containers.push_back(arg);
@@ -152,6 +158,7 @@ int main(int argc, char** argv) {
         std::map<std::string, std::vector<const Packed*>> groups;
         std::vector<const Packed*> all;
         for (const Packed& p : packed) {
+            if (!only.empty() && p.group != only) continue;
             groups[p.group].push_back(&p);
             all.push_back(&p);
         }

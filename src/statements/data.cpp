@@ -259,6 +259,18 @@ void execReset(Player& p) {
     p.run.dataCursor = static_cast<uint32_t>(position);
 }
 
+bool resetAgain(Player& p, CachedToken& keyword) {
+    Tokenizer& t = p.tok;
+    CachedToken& label = t.cacheTable[keyword.end];
+    if (!label.decoded || label.label < 0 || !keyboardQuietFor(p, 2)) return false;
+    applyToken(t, label);
+    t.previousTokenStart = keyword.start;
+    t.current = &label;
+    p.run.dataPositioned = false;
+    p.run.dataCursor = static_cast<uint32_t>(label.label);
+    return true;
+}
+
 void execRead(Player& p) {
     prepareDataTables(p);
     if (!readTargetAgain(p, p.tok.readPosition, 0)) readTarget(p);

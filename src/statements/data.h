@@ -13,5 +13,9 @@ void execReset(Player& p);
 // keyword on, when the look at the keyboard before the keyword finds nothing due. False,
 // with nothing read, otherwise.
 bool readAgain(Player& p, CachedToken& keyword);
+// The reset statement whose keyword is the decoded token at the read position, in one
+// step, when its label was found before and the keyboard wants no look on the way. False,
+// with nothing read, otherwise.
+bool resetAgain(Player& p, CachedToken& keyword);
 
 }  // namespace zev

@@ -260,6 +260,7 @@ bool runKnownStatement(Player& p) {
         return true;
     }
     if (token.tokenCode == kRead) return readAgain(p, first);
+    if (token.tokenCode == kReset) return resetAgain(p, first);
     return false;
 }
 
@@ -371,14 +372,11 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
         next = kStatementUnrecorded;
         if (record == kStatementUnrecorded) record = recordByTokens(p);
         if (record >= 0 && replayStatement(p, record, next)) continue;
-        if (record == -1) {
-            if (runKnownStatement(p)) continue;
-        } else {
-            const StatementWatch watch = watchStatement(p);
-            if (runKnownStatement(p)) {
-                recordStatement(p, watch);
-                continue;
-            }
+        const bool recordable = record != -1;
+        const StatementWatch watch = recordable ? watchStatement(p) : StatementWatch{};
+        if (runKnownStatement(p)) {
+            if (recordable) recordStatement(p, watch);
+            continue;
         }
         if (nextToken(p) == TokenKind::Name) {
             assignToName(p);

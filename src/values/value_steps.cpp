@@ -199,14 +199,10 @@ struct Ledger {
 // the operands below it.
 class Scratch {
   public:
-    // Room for a text of length bytes above every live one; null when there is none.
     void clear() { top_ = 0; }
-    char* reserve(uint32_t length) {
-        return kScratchBytes - top_ > length ? bytes_ + top_ : nullptr;
-    }
-    // Makes the text at bytes (of reserve) the one operand in place of the count operands
-    // from first, whose scratch bytes it takes over.
-    Operand place(const Operand* first, int count, const char* bytes, uint32_t length) {
+    // Where a text made from the count operands from first goes: where the first of them
+    // that lies here begins, or above every live text; null when it does not fit.
+    char* placeFor(const Operand* first, int count, uint32_t length) {
         char* base = bytes_ + top_;
         for (int i = 0; i < count; ++i) {
             if (first[i].inScratch) {
@@ -214,7 +210,10 @@ class Scratch {
                 break;
             }
         }
-        std::memmove(base, bytes, length);
+        return static_cast<uint32_t>(base - bytes_) + length < kScratchBytes ? base : nullptr;
+    }
+    // The text of length bytes written at base (of placeFor); what lay above it is free.
+    Operand keep(char* base, uint32_t length) {
         base[length] = 0;
         top_ = static_cast<uint32_t>(base - bytes_) + length + 1;
         return textOperand(base, length, true, true);
@@ -296,28 +295,17 @@ class ValueRun {
         return ledger_.make(stack_[top_].length + 1);
     }
 
-    // A text made while the count operands from first are still held, which are then
-    // released and replaced by it.
-    bool made(int count, uint32_t length, const char* bytes, const char* more = nullptr,
-              uint32_t moreLength = 0, char fill = 0) {
-        Operand* first = &stack_[top_ - count + 1];
-        char* at = scratch_.reserve(length);
-        if (!at || !ledger_.make(length + 1)) return false;
-        if (bytes) {
-            std::memcpy(at, bytes, length - moreLength);
-            if (moreLength) std::memcpy(at + length - moreLength, more, moreLength);
-        } else {
-            std::memset(at, fill, length);
-        }
+    // The text of length bytes at at, made while the count operands from first were still
+    // held, which are now released and replaced by it.
+    void replace(Operand* first, int count, char* at, uint32_t length) {
         for (int i = count - 1; i >= 0; --i) ledger_.release(first[i]);
-        *first = scratch_.place(first, count, at, length);
+        *first = scratch_.keep(at, length);
         top_ -= count - 1;
-        return true;
     }
 
     bool call(int f) {
         const int count = kBuiltins[f].argumentCount;
-        const Operand* first = &stack_[top_ - count + 1];
+        Operand* first = &stack_[top_ - count + 1];
         Value arguments[3];
         for (int i = 0; i < count; ++i) {
             if (first[i].kind == ValueKind::Number) {
@@ -329,7 +317,18 @@ class ValueRun {
         BuiltinRoom room;
         const BuiltinResult r = builtinResult(p_, f, arguments, room);
         if (r.message != kNoMessage) return false;
-        if (r.kind == ValueKind::String) return made(count, r.length, r.bytes, nullptr, 0, r.fill);
+        if (r.kind == ValueKind::String) {
+            // The bytes of an argument lie at or above where the result goes.
+            char* at = scratch_.placeFor(first, count, r.length);
+            if (!at || !ledger_.make(r.length + 1)) return false;
+            if (r.bytes) {
+                std::memmove(at, r.bytes, r.length);
+            } else {
+                std::memset(at, r.fill, r.length);
+            }
+            replace(first, count, at, r.length);
+            return true;
+        }
         for (int i = count - 1; i >= 0; --i) ledger_.release(first[i]);
         top_ -= count;
         stack_[++top_] = numberOperand(r.number);
@@ -337,9 +336,20 @@ class ValueRun {
     }
 
     bool join() {
-        const Operand &a = stack_[top_ - 1], &b = stack_[top_];
-        if (a.length + b.length > kMaxTextLength) return false;
-        return made(2, a.length + b.length, a.text, b.text, b.length);
+        Operand &a = stack_[top_ - 1], &b = stack_[top_];
+        const uint32_t length = a.length + b.length;
+        if (length > kMaxTextLength) return false;
+        char* at = scratch_.placeFor(&a, 2, length);
+        if (!at || !ledger_.make(length + 1)) return false;
+        if (b.inScratch && !a.inScratch) {  // at is where b begins
+            std::memmove(at + a.length, b.text, b.length);
+            std::memcpy(at, a.text, a.length);
+        } else {  // at is where a begins, or above both
+            if (at != a.text) std::memcpy(at, a.text, a.length);
+            std::memmove(at + a.length, b.text, b.length);
+        }
+        replace(&a, 2, at, length);
+        return true;
     }
 
     bool compareTexts(Op op) {
