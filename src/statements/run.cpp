@@ -217,8 +217,8 @@ void execChain(Player& p) {
 
 // The statements whose reading is known from before, run without reading their tokens one
 // by one: a line end, a goto or gosub to a label found before, an assignment of a compiled
-// number, an if of a compiled number, a read that repeats one before (a return and a next
-// are replayed from their tokens).
+// number, an if of a compiled number, a read or a reset that repeats one before (a return
+// and a next are replayed from their tokens).
 // False, with nothing read, for any other statement or when the keyboard wants a look.
 bool runKnownStatement(Player& p) {
     Tokenizer& t = p.tok;
