@@ -11,17 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decompileScript({data, size});
     const std::string_view source(reinterpret_cast<const char*>(data), size);
     ScriptBlock block;
-    try {
-        block = compileScript(source);
-    } catch (const ScriptCompileError&) {
-        return 0;
-    }
+    ScriptProblem problem;
+    if (!tryCompileScript(source, block, problem)) return 0;
     const DecompiledScript back = decompileScript(block.bytes);
     if (!back.issues.empty()) std::abort();  // the compiler made a block it cannot read back
-    try {
-        if (compileScript(back.source).bytes != block.bytes) std::abort();
-    } catch (const ScriptCompileError&) {
-        std::abort();  // the decompiled source does not compile
-    }
+    ScriptBlock again;
+    if (!tryCompileScript(back.source, again, problem)) std::abort();  // it does not compile
+    if (again.bytes != block.bytes) std::abort();
     return 0;
 }

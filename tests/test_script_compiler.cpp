@@ -157,6 +157,31 @@ TEST(ScriptCompiler, InvalidUtf8AndControlCharacters) {
     EXPECT_NO_THROW(compileScript("a\tb\n"));
 }
 
+// The problem as a value is the exception's, for every kind of refusal; a good source gives
+// the same block either way.
+TEST(ScriptCompiler, TheProblemAsAValueIsTheExceptions) {
+    const std::string sources[] = {
+        "cls\nprint \"open\n",   "ab\xFF",
+        std::string("a\0b", 3),  "a\rb\n",
+        "\"\xE2\x82\xAC\"",      "a = \"" + std::string(kMaxScriptBlockSize, 'x') + "\"\n",
+        "print \"ok\" ' note\n",
+    };
+    for (const std::string& source : sources) {
+        ScriptBlock block;
+        ScriptProblem problem;
+        const bool compiled = tryCompileScript(source, block, problem);
+        try {
+            EXPECT_EQ(compileScript(source).bytes, block.bytes);
+            EXPECT_TRUE(compiled) << problem.message;
+        } catch (const ScriptCompileError& e) {
+            EXPECT_FALSE(compiled) << source;
+            EXPECT_EQ(problem.line, e.line());
+            EXPECT_EQ(problem.column, e.column());
+            EXPECT_EQ(problem.message, e.message());
+        }
+    }
+}
+
 TEST(ScriptCompiler, BlockSizeLimit) {
     // 2 + (L + 1) + text: a = "<L>" CR LF is 9 bytes of text.
     const auto source = [](size_t literal) {

@@ -55,6 +55,7 @@ bool isControl(char32_t cp) {
 
 // The characters of one line with their columns.
 bool decodeLine(std::string_view line, std::vector<Unit>& units, LineError& error) {
+    units.clear();
     units.reserve(line.size());
     for (size_t pos = 0; pos < line.size();) {
         Unit u{0, false, units.size() + 1};
@@ -135,6 +136,8 @@ bool readBare(const std::vector<Unit>& line, size_t& i, std::vector<Unit>& out, 
 // the pool never moves while the fields point into it.
 bool splitFields(const std::vector<Unit>& line, std::vector<Unit>& pool, std::vector<Field>& fields,
                  LineError& error) {
+    pool.clear();
+    fields.clear();
     pool.reserve(line.size());
     for (size_t i = 0; i < line.size();) {
         if (isBlank(line[i].cp)) {
@@ -335,6 +338,10 @@ struct Reader {
     size_t descriptionLine = 0;
     size_t scoreLine = 0;
     bool blockSeen = false;
+    // The line being read: its characters, its fields and their units, kept for the next.
+    std::vector<Unit> units;
+    std::vector<Unit> pool;
+    std::vector<Field> fields;
 };
 
 constexpr size_t kMaxScoreName = 40;  // with two numbers it fits the score header's text
@@ -433,15 +440,14 @@ bool readEntry(const Reader& r, const std::vector<Field>& fields, size_t endColu
 
 // The line's entry into the reader, if it holds one; false with the line's problem.
 bool readLineEntry(Reader& r, std::string_view text, size_t line, LineError& error) {
-    std::vector<Unit> units;
-    if (!decodeLine(text, units, error)) return false;
+    const std::vector<Unit>& units = r.units;
+    if (!decodeLine(text, r.units, error)) return false;
     const auto first =
         std::find_if(units.begin(), units.end(), [](const Unit& u) { return !isBlank(u.cp); });
     if (first == units.end() || first->cp == '#') return true;
-    std::vector<Unit> pool;
-    std::vector<Field> fields;
+    const std::vector<Field>& fields = r.fields;
     ManifestEntry e;
-    if (!splitFields(units, pool, fields, error) ||
+    if (!splitFields(units, r.pool, r.fields, error) ||
         !readEntry(r, fields, units.size() + 1, e, error))
         return false;
     e.line = line;

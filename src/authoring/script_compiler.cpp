@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/cp866.h"
 
@@ -21,32 +23,38 @@ std::string codePointName(char32_t cp) {
     return buf;
 }
 
-// One line of the source in CP866 (one byte per character, so column = index + 1).
-std::string lineToCp866(std::string_view utf8, size_t line) {
-    std::string out;
-    out.reserve(utf8.size());
+bool refuse(ScriptProblem& problem, size_t line, size_t column, std::string message) {
+    problem = {line, column, std::move(message)};
+    return false;
+}
+
+// One line of the source in CP866 (one byte per character, so column = index + 1), in `out`,
+// whose room serves the next line.
+bool lineToCp866(std::string_view utf8, size_t line, std::string& out, ScriptProblem& problem) {
+    out.resize(utf8.size());  // a character takes at least one byte of UTF-8
     size_t pos = 0;
     size_t column = 0;
     while (pos < utf8.size()) {
         ++column;
         char32_t cp;
         if (!decodeUtf8(utf8, pos, cp))
-            throw ScriptCompileError(line, column, "the source is not valid UTF-8");
+            return refuse(problem, line, column, "the source is not valid UTF-8");
         if (cp == U'\r')
-            throw ScriptCompileError(line, column, "a CR that does not end a line (CR LF)");
+            return refuse(problem, line, column, "a CR that does not end a line (CR LF)");
         if (cp == 0)
-            throw ScriptCompileError(line, column, "a NUL character (it would end the program)");
+            return refuse(problem, line, column, "a NUL character (it would end the program)");
         uint8_t byte;
         if (!unicodeToCp866(cp, byte)) {
             std::string shown;
             appendUtf8(shown, cp);
-            throw ScriptCompileError(
-                line, column,
+            return refuse(
+                problem, line, column,
                 "character " + codePointName(cp) + " '" + shown + "' does not exist in CP866");
         }
-        out += static_cast<char>(byte);
+        out[column - 1] = static_cast<char>(byte);
     }
-    return out;
+    out.resize(column);
+    return true;
 }
 
 struct Reference {
@@ -62,14 +70,15 @@ ScriptCompileError::ScriptCompileError(size_t line, size_t column, const std::st
       column_(column),
       message_(what) {}
 
-ScriptBlock compileScript(std::string_view source, const CompileOptions& options) {
+bool tryCompileScript(std::string_view source, ScriptBlock& result, ScriptProblem& problem,
+                      const CompileOptions& options) {
     if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
 
     std::vector<std::string> entries;  // pool texts, in order of first appearance
-    std::map<std::string, size_t> entryOf;
+    std::unordered_map<std::string, size_t> entryOf;
     std::vector<Reference> refs;
     std::vector<uint8_t> text;
-    ScriptBlock result;
+    result = ScriptBlock{};
     // Room for a text of the source's length and a line end for every few characters.
     text.reserve(source.size() + source.size() / 4 + 2);
     result.textPlaces.reserve(text.capacity());
@@ -86,6 +95,7 @@ ScriptBlock compileScript(std::string_view source, const CompileOptions& options
 
     size_t line = 0;
     size_t start = 0;
+    std::string cp;
     while (start < source.size()) {
         ++line;
         size_t end = source.find('\n', start);
@@ -93,18 +103,20 @@ ScriptBlock compileScript(std::string_view source, const CompileOptions& options
         if (end == std::string_view::npos) end = source.size();
         std::string_view raw = source.substr(start, end - start);
         if (!raw.empty() && raw.back() == '\r' && end < source.size()) raw.remove_suffix(1);
-        const std::string cp = lineToCp866(raw, line);
+        if (!lineToCp866(raw, line, cp, problem)) return false;
         const auto emit = [&](std::initializer_list<uint8_t> bytes, size_t column) {
-            text.insert(text.end(), bytes);
             const SourcePlace place{static_cast<uint32_t>(line), static_cast<uint32_t>(column)};
-            result.textPlaces.insert(result.textPlaces.end(), bytes.size(), place);
+            for (const uint8_t byte : bytes) {
+                text.push_back(byte);
+                result.textPlaces.push_back(place);
+            }
         };
         for (size_t i = 0; i < cp.size();) {
             const char c = cp[i];
             if (c == '"') {
                 const size_t close = cp.find('"', i + 1);
                 if (close == std::string::npos)
-                    throw ScriptCompileError(line, i + 1, "unterminated string literal");
+                    return refuse(problem, line, i + 1, "unterminated string literal");
                 refs.push_back({text.size(), addEntry(cp.substr(i + 1, close - i - 1))});
                 emit({'"', 0, 0}, i + 1);
                 ++result.literals;
@@ -115,9 +127,7 @@ ScriptBlock compileScript(std::string_view source, const CompileOptions& options
                 ++result.comments;
                 break;
             } else {
-                text.push_back(static_cast<uint8_t>(c));
-                result.textPlaces.push_back(
-                    {static_cast<uint32_t>(line), static_cast<uint32_t>(i + 1)});
+                emit({static_cast<uint8_t>(c)}, i + 1);
                 ++i;
             }
         }
@@ -159,11 +169,10 @@ ScriptBlock compileScript(std::string_view source, const CompileOptions& options
 
     const size_t total = 2 + pool.size() + text.size();
     if (total > kMaxScriptBlockSize)
-        throw ScriptCompileError(0, 0,
-                                 "the script block would be " + std::to_string(total) +
-                                     " bytes; it must stay below 65535 (pool " +
-                                     std::to_string(pool.size()) + ", text " +
-                                     std::to_string(text.size()) + " bytes)");
+        return refuse(problem, 0, 0,
+                      "the script block would be " + std::to_string(total) +
+                          " bytes; it must stay below 65535 (pool " + std::to_string(pool.size()) +
+                          ", text " + std::to_string(text.size()) + " bytes)");
     for (const Reference& r : refs) {
         const size_t o = offset[r.entry];
         text[r.textPosition + 1] = static_cast<uint8_t>(o & 0xFF);
@@ -175,13 +184,34 @@ ScriptBlock compileScript(std::string_view source, const CompileOptions& options
     result.bytes.push_back(static_cast<uint8_t>(result.textOffset >> 8));
     result.bytes.insert(result.bytes.end(), pool.begin(), pool.end());
     result.bytes.insert(result.bytes.end(), text.begin(), text.end());
-    return result;
+    return true;
+}
+
+ScriptBlock compileScript(std::string_view source, const CompileOptions& options) {
+    ScriptBlock block;
+    ScriptProblem problem;
+    if (!tryCompileScript(source, block, problem, options))
+        throw ScriptCompileError(problem.line, problem.column, problem.message);
+    return block;
 }
 
 namespace {
 
-std::string bracketed(const std::string& what) {
-    return "\u27E6" + what + "\u27E7";
+// The parts one after another, in one allocation: arbitrary blocks make many issues.
+std::string joined(std::initializer_list<std::string_view> parts) {
+    size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    std::string out;
+    out.reserve(size);
+    for (const std::string_view part : parts) out += part;
+    return out;
+}
+
+// A placeholder of the source, in brackets that CP866 lacks.
+void appendBracketed(std::string& src, std::initializer_list<std::string_view> parts) {
+    src += "\u27E6";
+    for (const std::string_view part : parts) src += part;
+    src += "\u27E7";
 }
 
 std::string hex4(uint32_t v) {
@@ -201,20 +231,20 @@ DecompiledScript decompileScript(std::span<const uint8_t> block) {
     }
     const uint32_t textOffset = block[0] | (block[1] << 8);
     if (textOffset < 2 || textOffset > size) {
-        out.issues.push_back({0, "text offset " + hex4(textOffset) + " outside the block"});
+        out.issues.push_back({0, joined({"text offset ", hex4(textOffset), " outside the block"})});
         return out;
     }
     // The pool text at `offset`, when it is a NUL-terminated text inside the pool.
-    const auto poolText = [&](uint32_t offset) -> std::optional<std::string> {
+    const auto poolText = [&](uint32_t offset) -> std::optional<std::string_view> {
         if (offset < 2 || offset >= textOffset) return std::nullopt;
         for (uint32_t i = offset; i < textOffset; ++i)
             if (block[i] == 0)
-                return std::string(reinterpret_cast<const char*>(block.data()) + offset,
-                                   i - offset);
+                return std::string_view(reinterpret_cast<const char*>(block.data()) + offset,
+                                        i - offset);
         return std::nullopt;
     };
-    const auto hasLineEnd = [](const std::string& t) {
-        return t.find('\r') != std::string::npos || t.find('\n') != std::string::npos;
+    const auto hasLineEnd = [](std::string_view t) {
+        return t.find('\r') != std::string_view::npos || t.find('\n') != std::string_view::npos;
     };
     std::string& src = out.source;
     size_t pos = textOffset;
@@ -225,8 +255,8 @@ DecompiledScript decompileScript(std::span<const uint8_t> block) {
             const bool literal = b == '"';
             const char* what = literal ? "literal" : "comment";
             if (pos + 2 >= size) {
-                out.issues.push_back({pos, std::string(what) + " mark without its 2-byte offset"});
-                src += bracketed(std::string("truncated ") + what);
+                out.issues.push_back({pos, joined({what, " mark without its 2-byte offset"})});
+                appendBracketed(src, {"truncated ", what});
                 endsWithLine = false;
                 break;
             }
@@ -234,15 +264,15 @@ DecompiledScript decompileScript(std::span<const uint8_t> block) {
             const auto t = poolText(offset);
             if (!literal) src += '\'';
             if (!t) {
-                out.issues.push_back({pos, std::string(what) + " offset " + hex4(offset) +
-                                               " does not lead to a text in the pool"});
-                src += bracketed(std::string("bad ") + what + ": offset " + hex4(offset) +
-                                 " outside the pool");
-            } else if (hasLineEnd(*t) || (literal && t->find('"') != std::string::npos)) {
-                out.issues.push_back({pos, std::string(what) + " at " + hex4(offset) +
-                                               " holds a character a source line cannot"});
-                src += bracketed(std::string(what) + " " + hex4(offset) +
-                                 " not expressible in source");
+                const std::string at = hex4(offset);
+                out.issues.push_back(
+                    {pos, joined({what, " offset ", at, " does not lead to a text in the pool"})});
+                appendBracketed(src, {"bad ", what, ": offset ", at, " outside the pool"});
+            } else if (hasLineEnd(*t) || (literal && t->find('"') != std::string_view::npos)) {
+                const std::string at = hex4(offset);
+                out.issues.push_back(
+                    {pos, joined({what, " at ", at, " holds a character a source line cannot"})});
+                appendBracketed(src, {what, " ", at, " not expressible in source"});
             } else {
                 if (literal) src += '"';
                 src += cp866ToUtf8(*t);
@@ -256,7 +286,7 @@ DecompiledScript decompileScript(std::span<const uint8_t> block) {
             endsWithLine = true;
         } else if (b == '\r' || b == '\n') {
             out.issues.push_back({pos, b == '\r' ? "CR without LF" : "LF without CR"});
-            src += bracketed(b == '\r' ? "CR" : "LF");
+            appendBracketed(src, {b == '\r' ? "CR" : "LF"});
             ++pos;
             endsWithLine = false;
         } else {

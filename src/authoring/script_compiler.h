@@ -69,6 +69,18 @@ struct ScriptBlock {
 
 ScriptBlock compileScript(std::string_view sourceUtf8, const CompileOptions& options = {});
 
+// What compileScript throws, as a value.
+struct ScriptProblem {
+    size_t line = 0;    // 1-based; 0 when the problem has no position
+    size_t column = 0;  // 1-based, in characters
+    std::string message;
+};
+
+// compileScript without the exception, for callers that meet many bad sources: false with
+// the problem.
+bool tryCompileScript(std::string_view sourceUtf8, ScriptBlock& block, ScriptProblem& problem,
+                      const CompileOptions& options = {});
+
 struct DecompileIssue {
     size_t offset;  // block offset of the offending byte or mark
     std::string message;

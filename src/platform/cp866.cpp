@@ -1,5 +1,9 @@
 #include "platform/cp866.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace zev {
 namespace {
 
@@ -17,6 +21,20 @@ constexpr char16_t kUpperHalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
 
+// The upper half the other way, (code point, byte) in ascending order: the readers of the
+// tools look up every character of their text.
+constexpr auto kUpperHalfByCodePoint = [] {
+    std::array<std::pair<char32_t, uint8_t>, 128> pairs{};
+    for (size_t i = 0; i < pairs.size();
+         ++i) {  // insertion: not every library has a constexpr sort
+        std::pair<char32_t, uint8_t> next(kUpperHalf[i], static_cast<uint8_t>(0x80 + i));
+        size_t at = i;
+        for (; at > 0 && pairs[at - 1] > next; --at) pairs[at] = pairs[at - 1];
+        pairs[at] = next;
+    }
+    return pairs;
+}();
+
 }  // namespace
 
 char32_t cp866ToUnicode(uint8_t byte) {
@@ -28,13 +46,11 @@ bool unicodeToCp866(char32_t cp, uint8_t& byte) {
         byte = static_cast<uint8_t>(cp);
         return true;
     }
-    for (int i = 0; i < 128; ++i) {
-        if (kUpperHalf[i] == cp) {
-            byte = static_cast<uint8_t>(0x80 + i);
-            return true;
-        }
-    }
-    return false;
+    const auto at = std::lower_bound(kUpperHalfByCodePoint.begin(), kUpperHalfByCodePoint.end(),
+                                     std::pair<char32_t, uint8_t>(cp, 0));
+    if (at == kUpperHalfByCodePoint.end() || at->first != cp) return false;
+    byte = at->second;
+    return true;
 }
 
 void appendUtf8(std::string& out, char32_t cp) {

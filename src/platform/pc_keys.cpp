@@ -1,5 +1,6 @@
 #include "platform/pc_keys.h"
 
+#include <array>
 #include <string_view>
 
 #include "platform/cp866.h"
@@ -46,15 +47,37 @@ constexpr std::u32string_view kCyrillicSmall = U"йцукенгшщзхъфыв�
 constexpr std::u32string_view kCyrillicCapital = U"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ";
 constexpr std::string_view kCyrillicLatin = "qwertyuiop[]asdfghjkl;'zxcvbnm,.";
 
-uint8_t asciiScan(char c) {
-    if (c == ' ') return 0x39;
-    if (c == '\t') return 0x0F;
+// Each ASCII character's scan code, 0 for none: the first key in the layout's order that
+// gives it, as the replay and the hosts look characters up for every key they type.
+constexpr std::array<uint8_t, 128> kAsciiScans = [] {
+    std::array<uint8_t, 128> scans{};
     for (const LayoutRow& row : kUsLayout) {
-        size_t i = row.plain.find(c);
-        if (i == std::string_view::npos) i = row.shifted.find(c);
-        if (i != std::string_view::npos) return static_cast<uint8_t>(row.firstScan + i);
+        for (const std::string_view side : {row.plain, row.shifted}) {
+            for (size_t i = 0; i < side.size(); ++i) {
+                uint8_t& scan = scans[static_cast<unsigned char>(side[i])];
+                if (scan == 0) scan = static_cast<uint8_t>(row.firstScan + i);
+            }
+        }
     }
-    return 0;
+    scans[' '] = 0x39;
+    scans['\t'] = 0x0F;
+    return scans;
+}();
+
+// The US character on the key of each Cyrillic letter U+0410 to U+044F.
+constexpr char32_t kFirstCyrillic = U'А';
+constexpr std::array<char, 64> kCyrillicKeys = [] {
+    std::array<char, 64> keys{};
+    for (size_t i = 0; i < kCyrillicLatin.size(); ++i) {
+        keys[kCyrillicSmall[i] - kFirstCyrillic] = kCyrillicLatin[i];
+        keys[kCyrillicCapital[i] - kFirstCyrillic] = kCyrillicLatin[i];
+    }
+    return keys;
+}();
+
+uint8_t asciiScan(char c) {
+    const auto i = static_cast<unsigned char>(c);
+    return i < kAsciiScans.size() ? kAsciiScans[i] : 0;
 }
 
 bool isLetter(char c) {
@@ -87,10 +110,8 @@ PcKey functionKey(int number) {
 uint8_t scanOfCharacter(char32_t character) {
     if (character < 0x80) return asciiScan(static_cast<char>(character));
     if (character == U'ё' || character == U'Ё') return asciiScan('`');
-    size_t i = kCyrillicSmall.find(character);
-    if (i == std::u32string_view::npos) i = kCyrillicCapital.find(character);
-    if (i == std::u32string_view::npos) return 0;
-    return asciiScan(kCyrillicLatin[i]);
+    const char32_t i = character - kFirstCyrillic;
+    return i < kCyrillicKeys.size() ? asciiScan(kCyrillicKeys[i]) : 0;
 }
 
 namespace {

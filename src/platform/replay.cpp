@@ -87,17 +87,13 @@ std::optional<T> parseNumber(std::string_view word) {
     return value;
 }
 
-// What is wrong with a line; parseReplay puts the file name and line number before it.
-struct Problem {
-    std::string text;
-};
-
-// Parses the lines of one file, throwing a Problem at the first malformed line.
+// Parses the lines of one file; a malformed line returns false and leaves what is wrong with
+// it in problem() (parseReplay puts the file name and line number before it).
 class Parser {
   public:
     explicit Parser(ReplayScript& out) : out_(out) {}
 
-    void line(std::string_view text, int number) {
+    bool line(std::string_view text, int number) {
         line_ = number;
         size_t space = text.find(' ');
         std::string_view command = text.substr(0, space);
@@ -111,126 +107,140 @@ class Parser {
         if (command == "wait") return wait(splitWords(rest));
         if (command == "line") return consoleLine(rest);
         if (command == "shot") return shot(rest);
-        throw Problem{"unknown event '" + std::string(command) + "'"};
+        return fail("unknown event '" + std::string(command) + "'");
     }
+
+    const std::string& problem() const { return problem_; }
 
   private:
     using Words = std::vector<std::string_view>;
 
-    void keys(const Words& names) {
-        if (names.empty()) throw Problem{"key needs at least one key name"};
-        for (std::string_view name : names) key(name);
+    bool fail(std::string text) {
+        problem_ = std::move(text);
+        return false;
     }
 
-    void key(std::string_view name) {
+    bool keys(const Words& names) {
+        if (names.empty()) return fail("key needs at least one key name");
+        for (std::string_view name : names)
+            if (!key(name)) return false;
+        return true;
+    }
+
+    bool key(std::string_view name) {
         size_t pos = 0;
         char32_t cp;
         if (decodeUtf8(name, pos, cp) && pos == name.size()) return character(cp);
         if (equalsFolded(name, kCtrlBreakName)) {
             out_.events.push_back(event(ReplayEvent::Kind::CtrlBreak));
-            return;
+            return true;
         }
         if (const PcKey key = functionKeyNamed(name)) return namedKey({name, key});
         for (const NamedKey& k : kNamedKeys) {
             if (equalsFolded(name, k.name)) return namedKey(k);
         }
-        throw Problem{"unknown key '" + std::string(name) + "'"};
+        return fail("unknown key '" + std::string(name) + "'");
     }
 
-    void namedKey(const NamedKey& k) {
+    bool namedKey(const NamedKey& k) {
         ReplayEvent e = event(ReplayEvent::Kind::Key);
         e.keyWord = wordOf(k);
         out_.events.push_back(e);
+        return true;
     }
 
-    void character(char32_t cp) {
+    bool character(char32_t cp) {
         uint8_t byte;
-        if (!unicodeToCp866(cp, byte)) throw Problem{"a character CP866 lacks"};
+        if (!unicodeToCp866(cp, byte)) return fail("a character CP866 lacks");
         ReplayEvent e = event(ReplayEvent::Kind::Key);
         e.keyWord = static_cast<uint16_t>(scanOfCharacter(cp) << 8 | byte);
         out_.events.push_back(e);
+        return true;
     }
 
-    void type(std::string_view text) {
-        if (text.empty()) throw Problem{"type needs text"};
+    bool type(std::string_view text) {
+        if (text.empty()) return fail("type needs text");
         size_t pos = 0;
         while (pos < text.size()) {
             char32_t cp;
-            if (!decodeUtf8(text, pos, cp)) throw Problem{"text is not UTF-8"};
-            character(cp);
+            if (!decodeUtf8(text, pos, cp)) return fail("text is not UTF-8");
+            if (!character(cp)) return false;
         }
+        return true;
     }
 
-    void click(int button, const Words& args, bool pointerAllowed) {
+    bool click(int button, const Words& args, bool pointerAllowed) {
         ReplayEvent e = event(ReplayEvent::Kind::Click);
         e.button = button;
         if (args.empty() && pointerAllowed) {
             e.atPointer = true;
-        } else {
-            position(args, e);
+        } else if (!position(args, e)) {
+            return false;
         }
         out_.events.push_back(e);
+        return true;
     }
 
-    void move(const Words& args) {
+    bool move(const Words& args) {
         ReplayEvent e = event(ReplayEvent::Kind::Move);
-        position(args, e);
+        if (!position(args, e)) return false;
         out_.events.push_back(e);
+        return true;
     }
 
     // "X Y" or "cell N".
-    void position(const Words& args, ReplayEvent& e) {
+    bool position(const Words& args, ReplayEvent& e) {
         constexpr int kLimit = 100000;  // far outside any screen; the driver clamps
         if (args.size() == 2 && args[0] == "cell") {
             auto n = parseNumber<int>(args[1]);
-            if (!n || *n < 0 || *n > kLimit)
-                throw Problem{"bad cell '" + std::string(args[1]) + "'"};
+            if (!n || *n < 0 || *n > kLimit) return fail("bad cell '" + std::string(args[1]) + "'");
             e.x = 8 * (*n % 80) + 3;
             e.y = 8 * (*n / 80) + 3;
-            return;
+            return true;
         }
-        if (args.size() != 2) throw Problem{"expected X Y or cell N"};
+        if (args.size() != 2) return fail("expected X Y or cell N");
         auto x = parseNumber<int>(args[0]);
         auto y = parseNumber<int>(args[1]);
-        if (!x || !y || std::abs(*x) > kLimit || std::abs(*y) > kLimit) {
-            throw Problem{"bad position '" + std::string(args[0]) + " " + std::string(args[1]) +
-                          "'"};
-        }
+        if (!x || !y || std::abs(*x) > kLimit || std::abs(*y) > kLimit)
+            return fail("bad position '" + std::string(args[0]) + " " + std::string(args[1]) + "'");
         e.x = *x;
         e.y = *y;
+        return true;
     }
 
-    void shift(const Words& args) {
-        if (args.size() != 1 || (args[0] != "down" && args[0] != "up")) {
-            throw Problem{"expected shift down or shift up"};
-        }
+    bool shift(const Words& args) {
+        if (args.size() != 1 || (args[0] != "down" && args[0] != "up"))
+            return fail("expected shift down or shift up");
         ReplayEvent e = event(ReplayEvent::Kind::Shift);
         e.down = args[0] == "down";
         out_.events.push_back(e);
+        return true;
     }
 
-    void wait(const Words& args) {
+    bool wait(const Words& args) {
         auto n = args.size() == 1 ? parseNumber<uint32_t>(args[0]) : std::nullopt;
-        if (!n) throw Problem{"expected wait TICKS"};
+        if (!n) return fail("expected wait TICKS");
         ReplayEvent e = event(ReplayEvent::Kind::Wait);
         e.ticks = *n;
         out_.events.push_back(e);
+        return true;
     }
 
-    void consoleLine(std::string_view text) {
+    bool consoleLine(std::string_view text) {
         std::string bytes;
         size_t badAt;
-        if (!utf8ToCp866(text, bytes, badAt)) {
-            throw Problem{"line text is not UTF-8 or holds a character CP866 lacks"};
-        }
+        if (!utf8ToCp866(text, bytes, badAt))
+            return fail("line text is not UTF-8 or holds a character CP866 lacks");
         out_.lines.push_back(std::move(bytes));
+        return true;
     }
 
-    void shot(std::string_view file) {
-        if (file.empty()) throw Problem{"shot needs a file name"};
+    bool shot(std::string_view file) {
+        if (file.empty()) return fail("shot needs a file name");
         ReplayEvent e = event(ReplayEvent::Kind::Shot);
         e.file = std::string(file);
         out_.events.push_back(e);
+        return true;
     }
 
     ReplayEvent event(ReplayEvent::Kind kind) const {
@@ -242,6 +252,7 @@ class Parser {
 
     ReplayScript& out_;
     int line_ = 0;
+    std::string problem_;
 };
 
 }  // namespace
@@ -260,10 +271,8 @@ bool parseReplay(std::string_view text, std::string_view name, ReplayScript& out
         ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find_first_not_of(" \t") == std::string_view::npos || line[0] == '#') continue;
-        try {
-            parser.line(line, number);
-        } catch (const Problem& problem) {
-            error = std::string(name) + ":" + std::to_string(number) + ": " + problem.text;
+        if (!parser.line(line, number)) {
+            error = std::string(name) + ":" + std::to_string(number) + ": " + parser.problem();
             return false;
         }
     }
