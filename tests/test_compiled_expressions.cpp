@@ -4,6 +4,7 @@
 // and the compiled forms must not outlive the script they were read from.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "core/play_bytes.h"
@@ -169,10 +170,31 @@ TEST(CompiledStatements, StillLookAtTheKeyboardInATightLoop) {
 // The player on a headless machine with side files, run on one script in memory.
 class PlayedScript : public MachineTest {
   protected:
-    int play(const std::string& source) {
+    void SetUp() override {
         writeSideFile("font.lib", testFontLibrary());
         writeSideFile("star.lib", testStarLibrary());
-        return playContainerBytes(p, oneScript(source));
+    }
+    int play(const std::string& source) { return playContainerBytes(p, oneScript(source)); }
+    // Two runs of source within a statement budget: one as it comes, one with a key waiting
+    // throughout, which is put back before every token and keeps every statement off the
+    // quick ways. They must end alike: status, console, budget left, looks at the keyboard.
+    int expectQuickRunsAsSlow(const std::string& source, uint64_t budget = UINT64_MAX) {
+        MachineRig quick, slow;
+        slow.machine.keyboard.push(0x1E61);  // a
+        int status[2];
+        MachineRig* rigs[] = {&quick, &slow};
+        for (int r = 0; r < 2; ++r) {
+            rigs[r]->p.dataDir = dir.string();
+            rigs[r]->p.statementsLeft = budget;
+            status[r] = playContainerBytes(rigs[r]->p, oneScript(source));
+        }
+        EXPECT_EQ(status[0], status[1]) << source << " budget " << budget;
+        EXPECT_EQ(quick.console(), slow.console()) << source << " budget " << budget;
+        EXPECT_EQ(quick.p.statementsLeft, slow.p.statementsLeft) << source << " budget " << budget;
+        const Machine::PollMark a = quick.machine.pollMark(), b = slow.machine.pollMark();
+        EXPECT_EQ(a.countdown, b.countdown) << source << " budget " << budget;
+        EXPECT_EQ(a.hostChecks, b.hostChecks) << source << " budget " << budget;
+        return status[0];
     }
     int32_t number(const char* name) {
         const int row = findRow(p, normaliseName(name));
@@ -206,16 +228,75 @@ class KeyboardLooks : public PlayedScript, public ::testing::WithParamInterface<
 TEST_P(KeyboardLooks, AreAsManyAsWithAKeyWaitingThroughout) {
     const ResultCase& c = GetParam();
     EXPECT_EQ(play(c.source), 0);
-    const Machine::PollMark quick = machine.pollMark();
     EXPECT_EQ(console(), std::string(c.out) + kDone);
+    EXPECT_EQ(expectQuickRunsAsSlow(c.source), 0);
+}
 
-    MachineRig waiting;
-    waiting.machine.keyboard.push(0x1E61);  // a
-    waiting.p.dataDir = dir.string();
-    EXPECT_EQ(playContainerBytes(waiting.p, oneScript(c.source)), 0);
-    const Machine::PollMark slow = waiting.machine.pollMark();
-    EXPECT_EQ(quick.hostChecks, slow.hostChecks);
-    EXPECT_EQ(quick.countdown, slow.countdown);
+// Statement budgets that end the run at every statement of the first rounds, inside the
+// steps that take in line ends, gotos and gosubs: the quick run stops where the slow one does.
+TEST_P(KeyboardLooks, StopWhereASlowRunStopsUnderEveryStatementBudget) {
+    for (uint64_t budget = 2; budget < 90; ++budget) {
+        EXPECT_EQ(expectQuickRunsAsSlow(GetParam().source, budget), 0);
+    }
+}
+
+// Errors met on a statement replayed before, or inside a step that took in others: the
+// message and its offset are those of a slow run.
+TEST_F(PlayedScript, ErrorsInReplayedStatementsComeWhereASlowRunMeetsThem) {
+    const char* const sources[] = {
+        "n = 0: gosub s: end\ns: n = n + 1: gosub s\n",
+        "for i = 1 to 5: gosub s: next: return\ns: return\n",
+        "for i = 1 to 3: if i = 3 then gosub x\nnext: end\nx: next\n",
+        "d = 3: for i = 1 to 5: d = d - 1: if 6 / d > 0 then y = 1\nnext\n",
+        "for i = 1 to 4: if i < 3 then y = 1 else y = 2\nnext: else\n",
+    };
+    for (const char* source : sources) EXPECT_EQ(expectQuickRunsAsSlow(source), 1) << source;
+}
+
+// A script of lines of gotos, gosubs, ifs with and without else, assignments and loops, to
+// labels picked at random; a run may end in an error or by its statement budget.
+std::string randomFlow(std::mt19937& random) {
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto label = [&] { return "l" + std::to_string(pick(6)); };
+    const auto statement = [&]() -> std::string {
+        const std::string n = std::to_string(pick(9));
+        switch (pick(9)) {
+            case 0:
+                return "x = x + " + n;
+            case 1:
+                return "y = x * 2 - y";
+            case 2:
+                return "if x > " + n + " then " + label();
+            case 3:
+                return "if y < " + n + " then x = x - 1 else y = y + 1";
+            case 4:
+                return "gosub s" + std::to_string(pick(2));
+            case 5:
+                return "goto " + label();
+            case 6:
+                return "for i = 1 to " + n + ": x = x + i: next";
+            case 7:
+                return "if x = " + n + " then y = 0";
+            default:
+                return "x = x - y / 4";
+        }
+    };
+    std::string text = "x = 0: y = 0\n";
+    for (int line = 0; line < 6; ++line) {
+        text += "l" + std::to_string(line) + ": " + statement();
+        for (int more = pick(3); more > 0; --more) text += ": " + statement();
+        text += "\n";
+    }
+    return text +
+           "print x; y: end\ns0: x = x + 1: return\ns1: y = y - 1: if y < 0 then return\n"
+           "return\n";
+}
+
+TEST_F(PlayedScript, RandomFlowsRunAsWhenKeptOffTheQuickWays) {
+    std::mt19937 random(14);
+    for (int k = 0; k < 300; ++k) {
+        expectQuickRunsAsSlow(randomFlow(random), 3000);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -70,20 +70,27 @@ struct StatementEnd {
     uint32_t tokenStart = 0;
     uint32_t previousTokenStart = 0;
     uint32_t readPosition = 0;
-    uint32_t polls = 0;
-    bool elseAllowed = false;   // If: the flag afterwards
-    bool pushesReturn = false;  // a gosub: it pushes a frame that returns to returnPosition
+    uint32_t polls = UINT32_MAX;    // more than the keyboard ever lets pass until it is taken
+    bool previousIsBefore = false;  // a line end: the token start from before is the previous
+    bool elseAllowed = false;       // If: the flag afterwards
+    bool pushesReturn = false;      // a gosub: it pushes a frame that returns to returnPosition
     uint32_t returnPosition = 0;
-    // Line ends and gotos that always follow, run in the same step: how many, and whether
-    // the statement behind has been looked at for one.
+    // Line ends, gotos and gosubs that always follow, run in the same step: how many, and
+    // how many more times the statement behind is looked at while it is not yet known.
     uint32_t folded = 0;
-    bool foldTried = false;
+    uint8_t foldLooks = 4;
+    // The record of the statement at readPosition once nothing more is taken in, so that the
+    // step behind starts without looking the position up; negative while it has none.
+    int32_t nextRecord = -2;
 };
 
 // A statement run before whose every way is the same each time it is taken: a line end, a
-// goto or gosub, the assignment of a compiled number, an if of a compiled number.
+// goto or gosub, the assignment of a compiled number, an if of a compiled number. A return,
+// and a next without a name, whose way the control stack gives, are known from their tokens:
+// their end holds the token they leave current (for next the one behind it, put back) and,
+// for next, its own start as tokenStart.
 struct StatementRecord {
-    enum class Kind : uint8_t { Plain, Assignment, If } kind = Kind::Plain;
+    enum class Kind : uint8_t { Plain, Assignment, If, Return, Next } kind = Kind::Plain;
     int16_t variable = -1;    // Assignment: the row it stores into
     int32_t expression = -1;  // Assignment, If: the compiled expression
     StatementEnd ends[2];     // If: [0] when the condition fails, [1] when it holds

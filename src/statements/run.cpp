@@ -121,20 +121,6 @@ bool sameLoopVariable(const char* written, const char* stored) {
     return true;
 }
 
-// Counts the loop of a frame taken off the stack on, and goes back into its body, with the
-// frame put back, while it goes on; its variable holds a number.
-void countLoop(Player& p, const ControlFrame frame) {
-    Value& counter = p.variables.rows[frame.variable].value;
-    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(counter.number) +
-                                           static_cast<uint32_t>(frame.step));
-    counter.number = v;
-    const bool goesOn = frame.step > 0 ? v <= frame.limit : v >= frame.limit;
-    if (goesOn) {
-        p.run.frames[p.run.frameCount++] = frame;
-        p.tok.readPosition = frame.position;
-    }
-}
-
 void execNext(Player& p) {
     if (p.run.frameCount == 0) scriptError(p, kNextWithoutFor);
     const ControlFrame frame = p.run.frames[--p.run.frameCount];
@@ -230,10 +216,11 @@ void execChain(Player& p) {
 }
 
 // The statements whose reading is known from before, run without reading their tokens one
-// by one: a line end, a goto or gosub to a label found before, a return to a gosub, a next
-// without a name, an assignment of a compiled number, an if of a compiled number.
+// by one: a line end, a goto or gosub to a label found before, an assignment of a compiled
+// number, an if of a compiled number, a read or a reset that repeats one before (a return
+// and a next are replayed from their tokens).
 // False, with nothing read, for any other statement or when the keyboard wants a look.
-[[gnu::always_inline]] inline bool runKnownStatement(Player& p) {
+bool runKnownStatement(Player& p) {
     Tokenizer& t = p.tok;
     CachedToken& first = t.cacheTable[t.readPosition];
     if (!first.decoded) return false;
@@ -254,14 +241,6 @@ void execChain(Player& p) {
         return true;
     }
     RunState& run = p.run;
-    if (token.tokenCode == kReturn) {
-        if (run.frameCount == 0 || run.frames[run.frameCount - 1].type != kGosub) return false;
-        if (!keyboardQuietFor(p, 1)) return false;
-        applyToken(t, first);
-        t.current = &first;
-        t.readPosition = run.frames[--run.frameCount].position;
-        return true;
-    }
     const bool call = token.tokenCode == kGosub;
     if (call || token.tokenCode == kGoto) {
         CachedToken& target = t.cacheTable[first.end];
@@ -282,18 +261,7 @@ void execChain(Player& p) {
     }
     if (token.tokenCode == kRead) return readAgain(p, first);
     if (token.tokenCode == kReset) return resetAgain(p, first);
-    if (token.tokenCode != kNext || run.frameCount == 0) return false;
-    const ControlFrame& frame = run.frames[run.frameCount - 1];
-    CachedToken& after = t.cacheTable[first.end];
-    if (frame.type != kFor || !after.decoded || after.token.tokenKind == TokenKind::Name ||
-        !p.variables.rows[frame.variable].value.isNumber() || !keyboardQuietFor(p, 2))
-        return false;
-    applyToken(t, after);  // read behind next and put back
-    t.current = &after;
-    t.previousTokenStart = t.tokenStart = first.start;
-    t.readPosition = after.start;
-    countLoop(p, run.frames[--run.frameCount]);
-    return true;
+    return false;
 }
 
 void execStatement(Player& p) {
@@ -397,18 +365,18 @@ int runScript(Player& p, uint8_t* block, uint32_t size) {
     run.dataReads.clear();
     run.dataReadAt.clear();
     run.statements.clear();
+    int32_t next = kStatementUnrecorded;  // the record a replayed step knows to follow it
     do {
         if (--p.statementsLeft == 0) terminateByUser(p);
-        const int32_t record = p.tok.cacheTable[p.tok.readPosition].statement;
-        if (record >= 0 && replayStatement(p, record)) continue;
-        if (record == -1) {
-            if (runKnownStatement(p)) continue;
-        } else {
-            const StatementWatch watch = watchStatement(p);
-            if (runKnownStatement(p)) {
-                recordStatement(p, watch);
-                continue;
-            }
+        int32_t record = next >= 0 ? next : p.tok.cacheTable[p.tok.readPosition].statement;
+        next = kStatementUnrecorded;
+        if (record == kStatementUnrecorded) record = recordByTokens(p);
+        if (record >= 0 && replayStatement(p, record, next)) continue;
+        const bool recordable = record != -1;
+        const StatementWatch watch = recordable ? watchStatement(p) : StatementWatch{};
+        if (runKnownStatement(p)) {
+            if (recordable) recordStatement(p, watch);
+            continue;
         }
         if (nextToken(p) == TokenKind::Name) {
             assignToName(p);

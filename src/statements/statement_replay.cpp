@@ -1,9 +1,5 @@
 #include "statements/statement_replay.h"
 
-#include "script/tokenizer.h"
-#include "values/expression.h"
-#include "values/values.h"
-
 namespace zev {
 namespace {
 
@@ -17,9 +13,13 @@ bool keyboardQuiet(const Player& p) {
     return p.input.keyDepth == 0 && p.pc.keyboard.quiet();
 }
 
-// The kind of the statement that starts with first, with its row and expression; false for
-// one that is never recorded.
-bool recordKind(const Tokenizer& t, const CachedToken& first, StatementRecord& record) {
+bool isLineEnd(const TokenState& token) {
+    return token.tokenKind == TokenKind::Delimiter && token.tokenCode == kEndOfLine;
+}
+
+// The kind of a statement recorded once it has run, with its row and expression; false for
+// any other.
+bool observedKind(const Tokenizer& t, const CachedToken& first, StatementRecord& record) {
     const TokenState& token = first.token;
     if (token.tokenKind == TokenKind::Name) {
         record.kind = Kind::Assignment;
@@ -27,7 +27,7 @@ bool recordKind(const Tokenizer& t, const CachedToken& first, StatementRecord& r
         record.expression = t.cacheTable[t.cacheTable[first.end].end].expression;
         return record.variable >= 0 && record.expression >= 0;
     }
-    if (token.tokenKind == TokenKind::Delimiter) return token.tokenCode == kEndOfLine;
+    if (isLineEnd(token)) return true;
     if (token.tokenKind != TokenKind::Keyword) return false;
     if (token.tokenCode == kIf) {
         record.kind = Kind::If;
@@ -37,25 +37,43 @@ bool recordKind(const Tokenizer& t, const CachedToken& first, StatementRecord& r
     return token.tokenCode == kGoto || token.tokenCode == kGosub;
 }
 
+int32_t addRecord(Player& p, CachedToken& first, const StatementRecord& record) {
+    first.statement = static_cast<int32_t>(p.run.statements.size());
+    p.run.statements.push_back(record);
+    return first.statement;
+}
+
 }  // namespace
 
-// Takes the statement behind end into it when that one always goes the same way without
-// touching the control stack: a line end, or a goto to a label found before.
-void foldFollowing(Player& p, StatementEnd& end) {
-    end.foldTried = true;
-    if (end.token->token.tokenCode == kEndOfProgram) return;
-    const int32_t index = p.tok.cacheTable[end.readPosition].statement;
-    if (index < 0) return;
-    const StatementRecord& record = p.run.statements[index];
-    const StatementEnd next = record.ends[0];  // a copy: it may be end itself
-    if (record.kind != Kind::Plain || !next.token || next.pushesReturn) return;
-    if (end.polls + next.polls > kMostFoldedPolls) return;
-    end.folded += 1 + next.folded;
-    end.polls += next.polls;
-    end.token = next.token;
-    end.tokenStart = next.tokenStart;
-    end.previousTokenStart = next.previousTokenStart;
-    end.readPosition = next.readPosition;
+int32_t recordByTokens(Player& p) {
+    Tokenizer& t = p.tok;
+    CachedToken& first = t.cacheTable[t.readPosition];
+    if (!first.decoded) return kStatementUnrecorded;
+    const TokenState& token = first.token;
+    if (token.tokenKind == TokenKind::Name || isLineEnd(token)) return kStatementUnrecorded;
+    if (token.tokenKind != TokenKind::Keyword) return first.statement = -1;
+    StatementRecord record;
+    switch (token.tokenCode) {
+        case kIf:
+        case kGoto:
+        case kGosub:
+            return kStatementUnrecorded;
+        case kReturn:
+            record.kind = Kind::Return;
+            record.ends[0].token = &first;
+            return addRecord(p, first, record);
+        case kNext: {
+            CachedToken& after = t.cacheTable[first.end];
+            if (!after.decoded) return kStatementUnrecorded;
+            if (after.token.tokenKind == TokenKind::Name) return first.statement = -1;
+            record.kind = Kind::Next;
+            record.ends[0].token = &after;
+            record.ends[0].tokenStart = first.start;
+            return addRecord(p, first, record);
+        }
+        default:
+            return first.statement = -1;
+    }
 }
 
 StatementWatch watchStatement(const Player& p) {
@@ -73,11 +91,9 @@ void recordStatement(Player& p, const StatementWatch& watch) {
     CachedToken* now = t.current;
     if (!now || !now->token.tokenText || !(now->token == static_cast<const TokenState&>(t))) return;
     StatementRecord fresh;
-    if (first.statement == kStatementUnrecorded) {
-        if (!recordKind(t, first, fresh)) {
-            first.statement = -1;
-            return;
-        }
+    if (first.statement == kStatementUnrecorded && !observedKind(t, first, fresh)) {
+        first.statement = -1;
+        return;
     }
     const StatementRecord& record =
         first.statement >= 0 ? p.run.statements[first.statement] : fresh;
@@ -87,20 +103,49 @@ void recordStatement(Player& p, const StatementWatch& watch) {
     RunState& run = p.run;
     const bool pushes = run.frameCount == watch.frameCount + 1;
     if (!pushes && run.frameCount != watch.frameCount) return;
-    if (first.statement == kStatementUnrecorded) {
-        first.statement = static_cast<int32_t>(run.statements.size());
-        run.statements.push_back(fresh);
-    }
+    if (first.statement == kStatementUnrecorded) addRecord(p, first, fresh);
     StatementEnd& end = run.statements[first.statement].ends[way];
     if (end.token) return;
     end.token = now;
     end.tokenStart = t.tokenStart;
     end.previousTokenStart = t.previousTokenStart;
+    end.previousIsBefore = isLineEnd(first.token);
     end.readPosition = t.readPosition;
     end.polls = polls;
     end.elseAllowed = run.elseAllowed;
     end.pushesReturn = pushes;
     if (pushes) end.returnPosition = run.frames[run.frameCount - 1].position;
+}
+
+// Line ends, and gotos and gosubs to a label found before, always go the same way; as many
+// as follow in a row are taken in, with at most one gosub among them.
+void foldFollowing(Player& p, StatementEnd& end) {
+    --end.foldLooks;
+    for (;;) {
+        if (end.token->token.tokenCode == kEndOfProgram) break;
+        const int32_t index = p.tok.cacheTable[end.readPosition].statement;
+        if (index == kStatementUnrecorded) return;  // looked at again on a later run
+        if (index < 0) break;
+        const StatementRecord& record = p.run.statements[index];
+        const StatementEnd next = record.ends[0];  // a copy: it may be end itself
+        if (record.kind != Kind::Plain) break;
+        if (!next.token) return;
+        if (end.polls + next.polls > kMostFoldedPolls || (end.pushesReturn && next.pushesReturn))
+            break;
+        if (next.pushesReturn) {
+            end.pushesReturn = true;
+            end.returnPosition = next.returnPosition;
+        }
+        end.folded += 1 + next.folded;
+        end.polls += next.polls;
+        end.token = next.token;
+        end.previousTokenStart = next.previousIsBefore ? end.tokenStart : next.previousTokenStart;
+        end.previousIsBefore = false;
+        end.tokenStart = next.tokenStart;
+        end.readPosition = next.readPosition;
+        end.nextRecord = kStatementUnrecorded;
+    }
+    end.foldLooks = 0;
 }
 
 }  // namespace zev

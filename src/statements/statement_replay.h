@@ -2,6 +2,7 @@
 // or gosub, the assignment or the if of a compiled number) is recorded for each way through
 // it, with the tokenizer as it left it and the looks at the keyboard it took; taking the
 // same way again is then one step, with the same looks at the keyboard counted off at once.
+// A return and a next without a name are recorded from their tokens alone.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "core/player.h"
 #include "platform/machine.h"
 #include "script/tokenizer.h"
+#include "values/compiled_number.h"
 #include "values/expression.h"
 #include "values/values.h"
 
@@ -22,20 +24,64 @@ struct StatementWatch {
     bool quiet = false;  // no key put back or waiting
 };
 
+// The record of the statement at the read position, made now for a return or a next; -1 for
+// a statement that is never recorded; kStatementUnrecorded while it is not known yet.
+int32_t recordByTokens(Player& p);
+StatementWatch watchStatement(const Player& p);
+// Records the way the watched statement took, once it has run by its known way.
+void recordStatement(Player& p, const StatementWatch& watch);
 // Takes the statement behind end into it when that one always goes the same way.
 void foldFollowing(Player& p, StatementEnd& end);
 
-// Runs the statement at the read position, whose record is index, as the record says; false,
-// with nothing done, when it holds no way the statement now takes or the keyboard wants a
-// look.
-[[gnu::always_inline]] inline bool replayStatement(Player& p, int32_t index) {
-    using Kind = StatementRecord::Kind;
+// Counts the loop of a frame taken off the stack on, and goes back into its body, with the
+// frame put back, while it goes on; its variable holds a number.
+[[gnu::always_inline]] inline void countLoop(Player& p, const ControlFrame frame) {
+    Value& counter = p.variables.rows[frame.variable].value;
+    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(counter.number) +
+                                           static_cast<uint32_t>(frame.step));
+    counter.number = v;
+    const bool goesOn = frame.step > 0 ? v <= frame.limit : v >= frame.limit;
+    if (goesOn) {
+        p.run.frames[p.run.frameCount++] = frame;
+        p.tok.readPosition = frame.position;
+    }
+}
+
+// A return to the gosub on top of the control stack, read as one token.
+[[gnu::always_inline]] inline bool replayReturn(Player& p, const StatementEnd& end) {
     RunState& run = p.run;
-    StatementRecord& record = run.statements[index];
-    int32_t value = 0;
-    if (record.kind != Kind::Plain && !computeCompiled(p, record.expression, value)) return false;
-    StatementEnd& end = record.ends[record.kind == Kind::If && value != 0];
-    if (!end.token || (end.pushesReturn && run.frameCount == kControlFrames)) return false;
+    if (run.frameCount == 0 || run.frames[run.frameCount - 1].type != kGosub) return false;
+    if (!keyboardQuietFor(p, 1)) return false;
+    Tokenizer& t = p.tok;
+    applyToken(t, *end.token);
+    t.current = end.token;
+    t.readPosition = run.frames[--run.frameCount].position;
+    return true;
+}
+
+// A next of the for on top of the control stack: the token behind it is read and put back.
+[[gnu::always_inline]] inline bool replayNext(Player& p, const StatementEnd& end) {
+    RunState& run = p.run;
+    if (run.frameCount == 0) return false;
+    const ControlFrame& frame = run.frames[run.frameCount - 1];
+    if (frame.type != kFor || !p.variables.rows[frame.variable].value.isNumber() ||
+        !keyboardQuietFor(p, 2))
+        return false;
+    Tokenizer& t = p.tok;
+    applyToken(t, *end.token);
+    t.current = end.token;
+    t.previousTokenStart = t.tokenStart = end.tokenStart;
+    t.readPosition = end.token->start;
+    countLoop(p, run.frames[--run.frameCount]);
+    return true;
+}
+
+// The checks and counts of entering a way through a statement: false, with nothing done,
+// when its end is not known yet, the control stack is full for its gosub, the statement
+// budget runs out inside it or the keyboard wants a look.
+[[gnu::always_inline]] inline bool enterWay(Player& p, const StatementEnd& end) {
+    RunState& run = p.run;
+    if (end.pushesReturn && run.frameCount == kControlFrames) return false;
     // Each statement folded in counts, and may end the run, as the statement loop's would.
     if (p.statementsLeft <= end.folded || !keyboardQuietFor(p, end.polls)) return false;
     p.statementsLeft -= end.folded;
@@ -45,24 +91,62 @@ void foldFollowing(Player& p, StatementEnd& end);
         frame.position = end.returnPosition;
         run.frames[run.frameCount++] = frame;
     }
-    if (record.kind == Kind::Assignment) {
-        Value& stored = p.variables.rows[record.variable].value;
-        if (stored.isString()) releaseValue(p, stored);
-        stored = Value::ofNumber(value);
-    } else if (record.kind == Kind::If) {
-        run.elseAllowed = end.elseAllowed;
-    }
-    Tokenizer& t = p.tok;
-    static_cast<TokenState&>(t) = end.token->token;
-    t.tokenStart = end.tokenStart;
-    t.previousTokenStart = end.previousTokenStart;
-    t.readPosition = end.readPosition;
-    t.current = end.token;
-    if (!end.foldTried) foldFollowing(p, end);
     return true;
 }
-StatementWatch watchStatement(const Player& p);
-// Records the way the watched statement took, once it has run by its known way.
-void recordStatement(Player& p, const StatementWatch& watch);
+
+// Leaves the tokenizer as the way through a statement did; next is the record of the
+// statement behind, or negative when it is to be looked up.
+[[gnu::always_inline]] inline void leaveWay(Player& p, StatementEnd& end, int32_t& next) {
+    Tokenizer& t = p.tok;
+    static_cast<TokenState&>(t) = end.token->token;
+    t.previousTokenStart = end.previousIsBefore ? t.tokenStart : end.previousTokenStart;
+    t.tokenStart = end.tokenStart;
+    t.readPosition = end.readPosition;
+    t.current = end.token;
+    next = end.nextRecord;
+    if (next >= 0) return;
+    if (end.foldLooks) {
+        foldFollowing(p, end);
+    } else {
+        end.nextRecord = t.cacheTable[end.readPosition].statement;
+    }
+}
+
+// Runs the statement at the read position, whose record is index, as the record says, with
+// next as leaveWay gives it; false, with nothing done, when it holds no way the statement
+// now takes or the keyboard wants a look.
+[[gnu::always_inline]] inline bool replayStatement(Player& p, int32_t index, int32_t& next) {
+    using Kind = StatementRecord::Kind;
+    StatementRecord& record = p.run.statements[index];
+    int32_t value;
+    switch (record.kind) {
+        case Kind::Plain:
+            if (!enterWay(p, record.ends[0])) return false;
+            leaveWay(p, record.ends[0], next);
+            return true;
+        case Kind::Assignment: {
+            if (!computeCompiled(p, record.expression, value) || !enterWay(p, record.ends[0]))
+                return false;
+            Value& stored = p.variables.rows[record.variable].value;
+            if (stored.isString()) releaseValue(p, stored);
+            stored = Value::ofNumber(value);
+            leaveWay(p, record.ends[0], next);
+            return true;
+        }
+        case Kind::If: {
+            if (!computeCompiled(p, record.expression, value)) return false;
+            StatementEnd& end = record.ends[value != 0];
+            if (!enterWay(p, end)) return false;
+            p.run.elseAllowed = end.elseAllowed;
+            leaveWay(p, end, next);
+            return true;
+        }
+        case Kind::Return:
+            return replayReturn(p, record.ends[0]);
+        case Kind::Next:
+            return replayNext(p, record.ends[0]);
+    }
+    return false;
+}
 
 }  // namespace zev

@@ -7,6 +7,7 @@
 #include "script/tokenizer.h"
 #include "values/builtins.h"
 #include "values/cached_reading.h"
+#include "values/compiled_number.h"
 #include "values/operators.h"
 #include "values/value_steps.h"
 #include "values/values.h"
@@ -281,18 +282,9 @@ int32_t compileExpression(Tokenizer& t, uint32_t at) {
     return static_cast<int32_t>(t.expressions.size() - 1);
 }
 
-[[gnu::always_inline]] inline bool load(const Player& p, StepOperand o, int32_t& v) {
-    if (!o.isVariable) {
-        v = o.value;
-        return true;
-    }
-    const Value& x = p.variables.rows[o.value].value;
-    v = x.number;
-    return x.isNumber();
-}
+}  // namespace
 
-// The steps' value; false at anything the evaluator must do itself.
-bool runSteps(const Player& p, const CompiledExpression& c, int32_t& result) {
+bool runNumberSteps(const Player& p, const CompiledExpression& c, int32_t& result) {
     int32_t stack[kMaxSteps];
     int top = -1;
     const ExpressionStep* step = p.tok.steps.data() + c.firstStep;
@@ -302,7 +294,7 @@ bool runSteps(const Player& p, const CompiledExpression& c, int32_t& result) {
                 stack[++top] = step->operand;
                 break;
             case kPushVariable:
-                if (!load(p, {true, step->operand}, stack[++top])) return false;
+                if (!loadOperand(p, {true, step->operand}, stack[++top])) return false;
                 break;
             case kNegate:
                 stack[top] = wrap(0u - static_cast<uint32_t>(stack[top]));
@@ -320,20 +312,7 @@ bool runSteps(const Player& p, const CompiledExpression& c, int32_t& result) {
     return true;
 }
 
-[[gnu::always_inline]] inline bool runShape(const Player& p, const CompiledExpression& c,
-                                            int32_t& result) {
-    switch (c.shape) {
-        case CompiledExpression::Shape::Operand:
-            return load(p, c.left, result);
-        case CompiledExpression::Shape::Binary: {
-            int32_t a, b;
-            return load(p, c.left, a) && load(p, c.right, b) &&
-                   numbersOf(static_cast<Op>(c.op), a, b, result);
-        }
-        default:
-            return runSteps(p, c, result);
-    }
-}
+namespace {
 
 // Runs a compiled expression and leaves the tokenizer as reading it would; false, with
 // nothing changed, when the evaluator must read it instead.
@@ -379,11 +358,6 @@ bool evaluateCompiledAt(Player& p, uint32_t position, uint32_t tokensBefore, int
     Tokenizer& t = p.tok;
     const int32_t compiled = t.cacheTable ? t.cacheTable[position].expression : -1;
     return compiled >= 0 && runCompiled(p, t.expressions[compiled], result, tokensBefore);
-}
-
-bool computeCompiled(const Player& p, int32_t index, int32_t& result) {
-    const CompiledExpression& c = p.tok.expressions[index];
-    return p.tok.expressionDepth <= c.depthBefore && runShape(p, c, result);
 }
 
 bool evaluateCompiledThrough(Player& p, uint32_t position, uint32_t tokensBefore, int32_t& result) {

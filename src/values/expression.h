@@ -33,9 +33,6 @@ char* evaluateString(Player& p);
 // read as evaluateExpression would after reading the tokensBefore tokens that lead to it.
 // False, with nothing read, otherwise.
 bool evaluateCompiledAt(Player& p, uint32_t position, uint32_t tokensBefore, int32_t& result);
-// The value of compiled expression index, with nothing read; false when the evaluator must
-// read it instead.
-bool computeCompiled(const Player& p, int32_t index, int32_t& result);
 // The same, and then the token that ends it, as nextToken would read it again.
 bool evaluateCompiledThrough(Player& p, uint32_t position, uint32_t tokensBefore, int32_t& result);
 
