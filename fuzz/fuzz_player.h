@@ -36,6 +36,8 @@ inline constexpr uint16_t kEscKeyWord = 0x011B;
 // A fuzzed script runs at most this many statements, and waits at most this long in
 // virtual time before every wait is cut short.
 inline constexpr uint64_t kStatementBudget = 20000;
+// ... and starts at most this many tasks: a chain loop reads its script again at each pass.
+inline constexpr uint64_t kTaskBudget = 16;
 inline constexpr uint64_t kWaitBudgetTicks = 2000;
 // Ticks without input after the replay's last event before the machine delivers Esc.
 inline constexpr uint32_t kIdleEndTicks = 36;
@@ -130,20 +132,37 @@ inline Bytes storedStream(std::span<const uint8_t> data, size_t first, size_t pi
     return out;
 }
 
-// A player on a fresh bounded machine.
+// A player on a bounded machine in the state of a fresh one, for as long as the rig lives;
+// one at a time. The pair is built again in place for each input and released at its end,
+// so that a run frees what it allocated (libFuzzer's leak check stays quiet) while the video
+// memory's mappings stay with the process.
 struct FuzzRig {
     explicit FuzzRig(uint64_t memory = uint64_t{1} << 30)
-        : machine(fuzzConfig(memory), host, nullConsole()), p(machine) {
+        : seat(renewedSeat(memory)), machine(seat.machine()), p(seat.player()) {
         p.dataDir = sideFileDir();
         p.statementsLeft = kStatementBudget;
+        p.tasksLeft = kTaskBudget;
     }
+    ~FuzzRig() { seat.release(); }
+    FuzzRig(const FuzzRig&) = delete;
+    FuzzRig& operator=(const FuzzRig&) = delete;
+
     // Plays the replay into the machine; its shots write no file.
     void attachReplay(ReplayScript script) {
         zev::attachReplay(machine, std::move(script), [](const Machine&, const std::string&) {});
     }
-    FuzzHost host;
-    Machine machine;
-    Player p;
+
+    RenewablePlayer& seat;
+    Machine& machine;
+    Player& p;
+
+  private:
+    static RenewablePlayer& renewedSeat(uint64_t memory) {
+        static FuzzHost host;  // keeps nothing from one run to the next
+        static RenewablePlayer seat(host, nullConsole());
+        seat.reset(fuzzConfig(memory));
+        return seat;
+    }
 };
 
 // Runs f until the player ends (or f returns); the exit status, -1 when f returned.

@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 # the reader knows while keeping each run short (a line-by-line reader needs a few lines, a
 # font library two fonts, star.lib its image, a container a block that fills the streaming
 # data area).
-# The readers' targets keep only the hundred rarest features for libFuzzer's entropic
+# Every target keeps only the hundred rarest features for libFuzzer's entropic
 # schedule: by default every feature seen fewer than 256 times counts as rare, which after
 # loading a minimised corpus is nearly all of its thousands, and each run then searches that
 # list once per feature it touches (up to half the time of a run, and more the longer no new
@@ -25,15 +25,16 @@ cd "$(dirname "$0")/.."
 rare=-entropic_feature_frequency_threshold=0
 options_of() {
   case $1 in
-    script) echo -dict=fuzz/script.dict -max_len=2048 ;;
+    script) echo -dict=fuzz/script.dict -max_len=2048 $rare ;;
     basic) echo -dict=fuzz/script.dict -max_len=2048 $rare ;;
     chunk | psf) echo $rare ;;
     png) echo -dict=fuzz/png.dict $rare ;;
     manifest) echo -max_len=256 $rare ;;
     replay) echo -max_len=2048 $rare ;;
-    font) echo -max_len=8400 ;;
-    star) echo -max_len=2817 ;;
-    container) echo -max_len=70000 ;;
+    font) echo -max_len=8400 $rare ;;
+    star) echo -max_len=2817 $rare ;;
+    container) echo -max_len=70000 $rare ;;
+    picture | map) echo $rare ;;
   esac
 }
 

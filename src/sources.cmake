@@ -27,7 +27,7 @@ set(ZEV_PLAYER_SOURCES
   src/graphics/stars.cpp src/graphics/video_modes.cpp
   src/script/functions.cpp src/script/script_place.cpp src/script/tokenizer.cpp
   src/values/builtins.cpp src/values/expression.cpp src/values/value_steps.cpp
-  src/values/values.cpp
+  src/values/values.cpp src/values/whole_math.cpp
   src/interaction/answer_field.cpp src/interaction/answer_keys.cpp
   src/interaction/answer_test.cpp src/interaction/ask.cpp src/interaction/results.cpp
   src/interaction/text_layout.cpp

@@ -157,6 +157,31 @@ TEST_F(FontsTest, BadLibrariesEndThePlayer) {
     }
 }
 
+// The text screen's 8 x 16 font comes from the library's one read: also when a later record
+// ends the player, so that its message can be shown; never from a library too long to read.
+TEST_F(FontsTest, TheTextScreenTakesTheFirst8x16RecordOfTheSameRead) {
+    const Bytes text = fontRecord(8, 16, 16);
+    writeLibrary(join({fontRecord(8, 8, 8), fontRecord(16, 16, 32), text}));
+    loadFontLibrary(p);
+    ASSERT_TRUE(m.textFont.present());
+    EXPECT_EQ(m.textFont.row('A', 3), text[8 + 'A' * 16 + 3]);
+    EXPECT_EQ(m.textFont.row(255, 15), text[8 + 255 * 16 + 15]);
+
+    Bytes laterRecordBad = join({text, fontRecord(8, 8, 1)});
+    laterRecordBad[text.size()] = 0;
+    for (const Bytes& bad : {laterRecordBad, join({text, Bytes(kMaxFontFileSize, 0)})}) {
+        Machine fresh(MachineConfig{}, host, file.f);
+        Player q(fresh);
+        q.dataDir = p.dataDir;
+        writeLibrary(bad);
+        EXPECT_THROW(loadFontLibrary(q), PlayerExit);
+        EXPECT_EQ(fresh.textFont.present(), bad.size() <= kMaxFontFileSize);
+        if (fresh.textFont.present()) {
+            EXPECT_EQ(fresh.textFont.row('A', 3), text[8 + 'A' * 16 + 3]);
+        }
+    }
+}
+
 TEST_F(FontsTest, MissingLibraryIsReportedByItsName) {
     EXPECT_NE(failingLoad().find("ERR 008: File not found: font.lib\r\n"), std::string::npos);
 }

@@ -1,4 +1,4 @@
-// The shared libraries the headless player loads: the C library's alone for a run that writes
+// The shared libraries the headless player loads: the C library alone for a run that writes
 // no picture, libpng (and zlib behind it) only once a picture is written, never SDL.
 #include <gtest/gtest.h>
 
@@ -42,6 +42,10 @@ TEST(PlayerLibraries, LoadedOnlyWhenUsed) {
 #if !defined(__SANITIZE_ADDRESS__)
         // The program carries its own C++ runtime (the sanitizers' runtime wants the shared one).
         EXPECT_EQ(loaded.find("libstdc++"), std::string::npos) << c.option << "\n" << loaded;
+        // Nor does it need the math library (libpng brings it along).
+        if (!c.png) {
+            EXPECT_EQ(loaded.find("libm.so"), std::string::npos) << loaded;
+        }
 #endif
     }
 }

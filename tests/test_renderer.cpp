@@ -176,15 +176,8 @@ std::vector<uint8_t> record(int width, int height, int glyphBytes, uint8_t fill)
     return r;
 }
 
-// The font a library gives, read from memory and from a file, which must agree.
-TextFont fontOf(const std::vector<uint8_t>& library, uint32_t maxFileBytes = 64000) {
-    const TextFont fromBytes = textFontFromLibrary(library);
-    test::TempDir dir;
-    const std::string path = (dir.path / "font.lib").string();
-    test::writeBytes(path, library);
-    const TextFont fromFile = loadTextFont(path, maxFileBytes);
-    EXPECT_EQ(fromBytes.glyphs, fromFile.glyphs) << "the file gives another font";
-    return fromFile;
+TextFont fontOf(const std::vector<uint8_t>& library) {
+    return textFontFromLibrary(library);
 }
 
 TEST(TextFontLoader, TakesTheFirst8x16Record) {
@@ -225,14 +218,6 @@ TEST(TextFontLoader, NoWholeRecordMeansNoFont) {
                             record(16, 16, 32, 0xFF)}) {
         EXPECT_FALSE(fontOf(lib).present());
     }
-    EXPECT_FALSE(loadTextFont("/nonexistent/font.lib", 64000).present());
-    // A file longer than the limit is no font library, whatever its first record.
-    test::TempDir dir;
-    const std::string path = (dir.path / "font.lib").string();
-    test::writeBytes(path, good);
-    EXPECT_TRUE(loadTextFont(path, static_cast<uint32_t>(good.size())).present());
-    EXPECT_FALSE(loadTextFont(path, static_cast<uint32_t>(good.size() - 1)).present());
-    EXPECT_FALSE(loadTextFont(dir.path.string(), 64000).present());  // a folder
 }
 
 }  // namespace

@@ -33,5 +33,26 @@ TEST(ZeroedBytes, ZeroUntilWrittenAndCopiedWhole) {
     EXPECT_EQ(empty.begin(), empty.end());
 }
 
+// A machine built again takes the windows of the one before, and a mode set clears them:
+// written there, zeros here.
+TEST(ZeroedBytes, ReleasedAndClearedWindowsReadAsZeros) {
+    for (int run = 0; run < 3; ++run) {
+        ZeroedBytes window(65536);
+        ASSERT_TRUE(std::all_of(window.begin(), window.end(), [](uint8_t b) { return b == 0; }))
+            << run;
+        std::fill(window.begin(), window.end(), 0xA5);
+    }
+    ZeroedBytes cleared(65536);
+    cleared[0] = 1;
+    cleared[40000] = 2;
+    cleared.clear();
+    ASSERT_EQ(cleared.size(), 65536u);
+    EXPECT_TRUE(std::all_of(cleared.begin(), cleared.end(), [](uint8_t b) { return b == 0; }));
+    cleared[1] = 3;  // and may be written again
+    EXPECT_EQ(cleared[1], 3);
+    ZeroedBytes other(4096);  // another size is mapped on its own
+    EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](uint8_t b) { return b == 0; }));
+}
+
 }  // namespace
 }  // namespace zev

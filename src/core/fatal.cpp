@@ -65,7 +65,7 @@ void restoreTextScreen(Player& p) {
     p.pc.console.setAttribute(7);
 }
 
-void fatalError(Player& p, const char* message, int16_t code, const char* extra) {
+int endPlayer(Player& p, const char* message, int16_t code, const char* extra) {
     recordEnd(p, message, code, extra);
     p.pc.signalPlayerEnd();
     restoreTextScreen(p);
@@ -78,7 +78,11 @@ void fatalError(Player& p, const char* message, int16_t code, const char* extra)
     console.write("\r\n");
     if (code != 0) reportOnStderr(p, message, code, extra);
     p.container.file.close();
-    throw PlayerExit{code > 0 ? 1 : 0};
+    return code > 0 ? 1 : 0;
+}
+
+void fatalError(Player& p, const char* message, int16_t code, const char* extra) {
+    throw PlayerExit{endPlayer(p, message, code, extra)};
 }
 
 void terminateByUser(Player& p) {

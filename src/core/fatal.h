@@ -23,6 +23,11 @@ struct PlayerExit {
     int status;
 };
 
+// The end of the player where it stands: the text screen back, the speaker silent, the
+// message, the container closed. Returns the exit status, for the task loop's own ends,
+// which need not unwind anything.
+int endPlayer(Player& p, const char* message, int16_t code, const char* extra = nullptr);
+// endPlayer, then PlayerExit with its status.
 [[noreturn]] void fatalError(Player& p, const char* message, int16_t code,
                              const char* extra = nullptr);
 [[noreturn]] void terminateByUser(Player& p);

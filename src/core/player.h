@@ -30,7 +30,6 @@ struct Player {
     std::string dataDir;  // where font.lib and star.lib are read; empty: the current directory
     bool debugMode = false;
 
-    AllocationTable allocations;
     ContainerState container;
     uint8_t* charGrid = nullptr;
     int16_t cellCount = kGridCells;
@@ -55,7 +54,12 @@ struct Player {
     // Statements the whole run may still execute before it ends as the user's Esc would;
     // unbounded unless a harness that runs untrusted scripts sets it.
     uint64_t statementsLeft = UINT64_MAX;
+    // Tasks the run may still start before it ends so; unbounded unless a harness sets it
+    // (a chain back and forth costs a whole task start, the script read again, each time).
+    uint64_t tasksLeft = UINT64_MAX;
     RunResults* results = nullptr;  // the host's record of the run; null: none is kept
+    // Last: the table's 16 KB are not written until used, and the fields above share pages.
+    AllocationTable allocations;
 };
 
 }  // namespace zev

@@ -1,12 +1,8 @@
 #include "core/session.h"
 
-#include "container/side_file_search.h"
-#include "core/fatal.h"
 #include "core/player.h"
 #include "core/task_loop.h"
-#include "graphics/fonts.h"
 #include "platform/cp866.h"
-#include "platform/text_font.h"
 
 namespace zev {
 
@@ -28,10 +24,6 @@ int playTaskSet(Machine& machine, const CommandLine& cl, bool* taskBegan) {
 }
 
 int playTaskSet(Machine& machine, const CommandLine& cl, RunResults& results, bool* taskBegan) {
-    // The text screen is drawn with the 8 x 16 font of font.lib; without one its cells show
-    // blank in their background colour.
-    const std::string fontPath = findSideFile(cl.dataDir, cl.containerPath(), "font.lib").path;
-    machine.textFont = loadTextFont(fontPath, kMaxFontFileSize);
     Player player(machine);
     player.containerPath = cl.containerPath();
     player.dataDir = cl.dataDir;

@@ -12,9 +12,9 @@ namespace zev {
 // live (a window or a web page without a replay).
 MachineConfig machineConfigOf(const CommandLine& commandLine, bool realClockByDefault);
 
-// Loads the text screen's font, plays the task set the command line names and returns the
-// exit status. taskBegan, where given, tells whether a task was found and began, or the
-// player ended before (no such file, not a task set, bad side files).
+// Plays the task set the command line names and returns the exit status. taskBegan, where
+// given, tells whether a task was found and began, or the player ended before (no such file,
+// not a task set, bad side files).
 int playTaskSet(Machine& machine, const CommandLine& commandLine, bool* taskBegan = nullptr);
 // The same, recording the run's results as it goes.
 int playTaskSet(Machine& machine, const CommandLine& commandLine, RunResults& results,

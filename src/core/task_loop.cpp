@@ -80,6 +80,7 @@ int runNextTask(Player& p) {
     if (p.taskNamed && p.taskName == "exit") return 0;
     const uint8_t* block = findBlock(p, 'C', p.taskNamed ? p.taskName.c_str() : nullptr);
     if (!block) return -1;
+    if (p.tasksLeft-- == 0) terminateByUser(p);
     const uint32_t size = blockUnpackedSize(block) & 0xFFFF;
     auto* buffer = static_cast<uint8_t*>(trackedAlloc(p, size + 1));
     p.taskName.assign(blockName(block), strnlen(blockName(block), kNameField));
@@ -103,7 +104,7 @@ int runNextTask(Player& p) {
     return result;
 }
 
-void runPlayer(Player& p) {
+int runPlayer(Player& p) {
     initAnswerFields(p);
     p.charGrid = static_cast<uint8_t*>(trackedAlloc(p, kGridBytes));
     p.answerTable = static_cast<uint8_t*>(trackedAlloc(p, kAnswerTableBytes));
@@ -123,14 +124,14 @@ void runPlayer(Player& p) {
     int result;
     while ((result = runNextTask(p)) > 0) {
     }
-    if (result < 0) fatalError(p, "Task not found: ", 5, p.taskName.c_str());
-    fatalError(p, "All done!", 0);
+    if (result < 0) return endPlayer(p, "Task not found: ", 5, p.taskName.c_str());
+    return endPlayer(p, "All done!", 0);
 }
 
 int playToEnd(Player& p) {
     try {
         try {
-            runPlayer(p);
+            return runPlayer(p);
         } catch (const std::bad_alloc&) {
             fatalError(p, "Not enough memory", 2);
         }

@@ -16,8 +16,10 @@ struct Allocation {
     uint32_t size;
 };
 
+// Only the first count entries are ever read: the rest is left as it is, so that a new
+// player does not write 16 KB of table (pages of memory) it may never use.
 struct AllocationTable {
-    std::array<Allocation, kAllocationSlots> entries{};
+    std::array<Allocation, kAllocationSlots> entries;
     int count = 0;
 };
 

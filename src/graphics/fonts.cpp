@@ -11,6 +11,7 @@
 #include "graphics/pointer.h"
 #include "graphics/video_modes.h"
 #include "platform/files.h"
+#include "platform/text_font.h"
 
 namespace zev {
 namespace {
@@ -131,7 +132,11 @@ void loadFontLibrary(Player& p) {
         reportMissingSideFile(p, kFontFile);
         fontError(p, "File not found: ");
     }
-    walkRecords(p, readWholeFile(p, f));
+    const uint32_t length = readWholeFile(p, f);
+    // The text screen's character generator comes from the same read, before the walk
+    // turns the words of the wide fonts round.
+    p.pc.textFont = textFontFromLibrary({p.fontLibrary.data, length});
+    walkRecords(p, length);
     p.fontLibrary.loaded = true;
     selectFont(p, 0);
 }

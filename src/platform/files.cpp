@@ -25,12 +25,15 @@ bool File::open(const std::string& path) {
         return false;
     }
     regular_ = S_ISREG(st.st_mode);
-    f_ = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+    // A regular file reads the same either way; a device or pipe gets its blocking reads back.
+    const bool blocking = regular_ || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    f_ = blocking ? fdopen(fd, "rb") : nullptr;
     if (!f_) {
         lastError_ = errno;
         ::close(fd);
         return false;
     }
+    useBuffer();
     return true;
 }
 
@@ -65,7 +68,14 @@ bool File::openBytes(const uint8_t* data, size_t size) {
         ::close(fd);
         return false;
     }
+    useBuffer();
     return true;
+}
+
+// The stream reads through the file's own buffer: the C library would ask the system for
+// the file's block size to allocate one.
+void File::useBuffer() {
+    std::setvbuf(f_, buffer_, _IOFBF, sizeof buffer_);
 }
 
 void File::close() {

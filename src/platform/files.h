@@ -30,7 +30,10 @@ class File {
     const char* lastErrorText() const;
 
   private:
+    void useBuffer();
+
     std::FILE* f_ = nullptr;
+    char buffer_[4096];
     int lastError_ = 0;
     bool regular_ = false;
 };

@@ -1,6 +1,7 @@
 // The square wave of the speaker: sample times on the machine's clock, changes, level, phase.
 #include "platform/square_wave.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/clock.h"
@@ -9,6 +10,16 @@ namespace zev {
 namespace {
 
 constexpr double kAmplitude = 8000;
+
+// lround's rounding, half away from zero, for a sample's small value: without the math
+// library, which the player does not load.
+long roundedHalfAway(double x) {
+    const long whole = static_cast<long>(x);  // towards zero
+    const double rest = x - static_cast<double>(whole);
+    if (rest >= 0.5) return whole + 1;
+    if (rest <= -0.5) return whole - 1;
+    return whole;
+}
 
 }  // namespace
 
@@ -43,10 +54,10 @@ void SquareWave::render(int16_t* out, size_t n, std::deque<ToneChange>& changes)
         }
         if (hz_ > 0 && level_ == 0) phase_ = 0;
         const double target = hz_ > 0 ? 1.0 : 0.0;
-        if (level_ < target) level_ = std::fmin(target, level_ + rampStep_);
-        if (level_ > target) level_ = std::fmax(target, level_ - rampStep_);
+        if (level_ < target) level_ = std::min(target, level_ + rampStep_);
+        if (level_ > target) level_ = std::max(target, level_ - rampStep_);
         const double sign = phase_ < 0.5 ? 1.0 : -1.0;
-        out[i] = static_cast<int16_t>(std::lround(sign * level_ * kAmplitude));
+        out[i] = static_cast<int16_t>(roundedHalfAway(sign * level_ * kAmplitude));
         // The tone that ends goes on sounding while it fades.
         if (level_ > 0) {
             phase_ += runningHz_ / rate_;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <span>
 #include <vector>
 
 namespace zev {
@@ -20,8 +20,6 @@ struct TextFont {
 
 // The first 8 x 16 record of the library in bytes; the walk stops at anything that is not
 // a whole record. Empty when there is none.
-TextFont textFontFromLibrary(const std::vector<uint8_t>& library);
-// The same from a regular file of at most maxBytes; empty when there is none such.
-TextFont loadTextFont(const std::string& path, uint32_t maxBytes);
+TextFont textFontFromLibrary(std::span<const uint8_t> library);
 
 }  // namespace zev

@@ -293,8 +293,8 @@ void VgaAdapter::biosModeSet(uint8_t mode, bool keep) {
     }
     // Memory nothing has written to since it was cleared is clear already.
     if (!keep && written_) {
-        for (auto& p : planes_) std::memset(p.data(), 0, p.size());
-        std::memset(linearMemory_.data(), 0, linearMemory_.size());
+        for (auto& p : planes_) p.clear();
+        linearMemory_.clear();
         written_ = false;
     }
 }

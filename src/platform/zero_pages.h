@@ -1,6 +1,7 @@
 // Video memory straight from the system's zero pages: a page comes into being (and costs time
 // and memory) when it is first written, so the 64 KiB windows of adapters a run never draws on
-// cost next to nothing, and still read as zeros.
+// cost next to nothing, and still read as zeros. A few released windows are kept, their pages
+// handed back, for the next machine built in the process (a harness's next run).
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,10 @@ class ZeroedBytes {
     ZeroedBytes& operator=(const ZeroedBytes& other);
     ZeroedBytes(ZeroedBytes&& other) noexcept;
     ZeroedBytes& operator=(ZeroedBytes&& other) noexcept;
+
+    // Zero again, the pages handed back: nothing is written, and what is not used again
+    // costs nothing.
+    void clear();
 
     size_t size() const { return size_; }
     uint8_t* data() { return bytes_; }

@@ -1,12 +1,12 @@
 #include "values/builtins.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "core/tracked_memory.h"
 #include "script/tokenizer.h"
 #include "values/expression.h"
 #include "values/values.h"
+#include "values/whole_math.h"
 
 namespace zev {
 
@@ -16,13 +16,6 @@ constexpr uint32_t kMaxWord = 126;
 
 int16_t low16(int32_t n) {
     return static_cast<int16_t>(n & 0xFFFF);
-}
-
-// Truncation of a double that the argument checks keep inside 32 bits; the logarithm of
-// zero gives what the FPU stores for an infinity, the integer indefinite.
-int32_t truncated(double v) {
-    if (!std::isfinite(v) || v <= -2147483648.0 || v >= 2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
 }
 
 int32_t find(const char* s, const char* t, size_t from) {
@@ -131,16 +124,15 @@ BuiltinResult builtinResult(Player& p, int f, const Value* a, BuiltinRoom& room)
             return number(find(a[0].text, a[1].text, 0));
         case 3:
             if (a[0].number < 0) return refused(kIllegalCall);
-            return number(truncated(std::sqrt(static_cast<double>(a[0].number))));
+            return number(wholeSqrt(a[0].number));
         case 4:
         case 5: {
             if (a[0].number < 0) return refused(kIllegalCall);
-            const double n = static_cast<double>(a[0].number);
-            return number(truncated(f == 4 ? std::log(n) : std::log10(n)));
+            return number(f == 4 ? wholeLog(a[0].number) : wholeLog10(a[0].number));
         }
         case 6:
             if (a[0].number > 21) return refused(kIllegalCall);
-            return number(truncated(std::exp(static_cast<double>(a[0].number))));
+            return number(wholeExp(a[0].number));
         case 7:
             return number(instrn(a[0].text, a[1].text, a[2].number));
         case 8:
