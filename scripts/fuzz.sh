@@ -16,7 +16,8 @@ cd "$(dirname "$0")/.."
 # Each surface's options: its dictionary, and an input length that holds every structure
 # the reader knows while keeping each run short (a line-by-line reader needs a few lines, a
 # font library two fonts, star.lib its image, a container a block that fills the streaming
-# data area).
+# data area). The script compiler's limits (a hundred labels, nesting of 200 brackets) are all
+# reached within 1 KiB of source, and its time grows with every byte.
 # Every target keeps only the hundred rarest features for libFuzzer's entropic
 # schedule: by default every feature seen fewer than 256 times counts as rare, which after
 # loading a minimised corpus is nearly all of its thousands, and each run then searches that
@@ -26,7 +27,7 @@ rare=-entropic_feature_frequency_threshold=0
 options_of() {
   case $1 in
     script) echo -dict=fuzz/script.dict -max_len=2048 $rare ;;
-    basic) echo -dict=fuzz/script.dict -max_len=2048 $rare ;;
+    basic) echo -dict=fuzz/script.dict -max_len=1024 $rare ;;
     chunk | psf) echo $rare ;;
     png) echo -dict=fuzz/png.dict $rare ;;
     manifest) echo -max_len=256 $rare ;;
