@@ -31,7 +31,7 @@ bool refuse(ScriptProblem& problem, size_t line, size_t column, std::string mess
 // One line of the source in CP866 (one byte per character, so column = index + 1), in `out`,
 // whose room serves the next line.
 bool lineToCp866(std::string_view utf8, size_t line, std::string& out, ScriptProblem& problem) {
-    out.resize(utf8.size());  // a character takes at least one byte of UTF-8
+    out.clear();
     size_t pos = 0;
     size_t column = 0;
     while (pos < utf8.size()) {
@@ -51,9 +51,8 @@ bool lineToCp866(std::string_view utf8, size_t line, std::string& out, ScriptPro
                 problem, line, column,
                 "character " + codePointName(cp) + " '" + shown + "' does not exist in CP866");
         }
-        out[column - 1] = static_cast<char>(byte);
+        out += static_cast<char>(byte);
     }
-    out.resize(column);
     return true;
 }
 
@@ -105,11 +104,9 @@ bool tryCompileScript(std::string_view source, ScriptBlock& result, ScriptProble
         if (!raw.empty() && raw.back() == '\r' && end < source.size()) raw.remove_suffix(1);
         if (!lineToCp866(raw, line, cp, problem)) return false;
         const auto emit = [&](std::initializer_list<uint8_t> bytes, size_t column) {
+            text.insert(text.end(), bytes);
             const SourcePlace place{static_cast<uint32_t>(line), static_cast<uint32_t>(column)};
-            for (const uint8_t byte : bytes) {
-                text.push_back(byte);
-                result.textPlaces.push_back(place);
-            }
+            result.textPlaces.insert(result.textPlaces.end(), bytes.size(), place);
         };
         for (size_t i = 0; i < cp.size();) {
             const char c = cp[i];

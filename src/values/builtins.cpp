@@ -102,12 +102,9 @@ BuiltinResult word(const Player& p, const char* s, int n) {
 }
 
 char* storedText(Player& p, const BuiltinResult& r) {
+    if (r.bytes) return duplicateBytes(p, r.bytes, r.length);
     auto* copy = static_cast<char*>(trackedAlloc(p, r.length + 1));
-    if (r.bytes) {
-        std::memcpy(copy, r.bytes, r.length);
-    } else {
-        std::memset(copy, r.fill, r.length);
-    }
+    std::memset(copy, r.fill, r.length);
     copy[r.length] = 0;
     return copy;
 }
