@@ -1,10 +1,13 @@
 // DATA, READ and RESET.
 #pragma once
 
+#include <cstdint>
+
 namespace zev {
 
 struct Player;
 struct CachedToken;
+struct StatementEnd;
 
 void execData(Player& p);
 void execRead(Player& p);
@@ -13,6 +16,11 @@ void execReset(Player& p);
 // keyword on, when the look at the keyboard before the keyword finds nothing due. False,
 // with nothing read, otherwise.
 bool readAgain(Player& p, CachedToken& keyword);
+// The read statement of a record at the read position, whose end is the way through it and
+// the statements it always runs into once a read of one variable has learnt it: in one
+// step when the items its variable takes were taken before and the keyboard wants no look,
+// as readAgain before that. False, with nothing read, otherwise; next as leaveWay gives it.
+bool replayRead(Player& p, StatementEnd& end, int32_t& next);
 // The reset statement whose keyword is the decoded token at the read position, in one
 // step, when its label was found before and the keyboard wants no look on the way. False,
 // with nothing read, otherwise.
