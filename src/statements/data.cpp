@@ -302,27 +302,31 @@ void execRead(Player& p) {
     finishRead(p);
 }
 
-bool replayRead(Player& p, StatementEnd& end, int32_t& next) {
+std::optional<int32_t> replayRead(Player& p, StatementEnd& end) {
     Tokenizer& t = p.tok;
     CachedToken& keyword = t.cacheTable[t.readPosition];
     if (!end.token) {
-        if (!readAgain(p, keyword)) return false;
+        if (!readAgain(p, keyword)) return std::nullopt;
         // Of one variable: the token behind its name is the last the statement read.
         const bool oneVariable = t.current == &t.cacheTable[t.cacheTable[keyword.end].end];
         if (!oneVariable) end.foldLooks = 0;
         if (end.foldLooks) foldBehind(p, end, 3);  // the keyword, the name, the token behind
-        return true;
+        return kStatementUnrecorded;
     }
     const CachedToken& name = t.cacheTable[keyword.end];
     uint32_t tokens = 0;
     const DataRead* read = knownRead(p, keyword.end, tokens);
     // A text item is stored as readAgain stores it, so that running out of memory comes
     // after the same looks at the keyboard and with the statements behind not yet counted.
-    if (!read || !storesInPlace(p, name, *read)) return readAgain(p, keyword);
-    if (!enterWay(p, end, tokens)) return false;
+    if (!read || !storesInPlace(p, name, *read)) {
+        if (!readAgain(p, keyword)) return std::nullopt;
+        return kStatementUnrecorded;
+    }
+    if (!enterWay(p, end, tokens)) return std::nullopt;
     t.tokenStart = takeKnownRead(p, name, *read);
+    int32_t next;
     leaveWay(p, end, next);
-    return true;
+    return next;
 }
 
 bool readAgain(Player& p, CachedToken& keyword) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace zev {
 
@@ -19,8 +20,9 @@ bool readAgain(Player& p, CachedToken& keyword);
 // The read statement of a record at the read position, whose end is the way through it and
 // the statements it always runs into once a read of one variable has learnt it: in one
 // step when the items its variable takes were taken before and the keyboard wants no look,
-// as readAgain before that. False, with nothing read, otherwise; next as leaveWay gives it.
-bool replayRead(Player& p, StatementEnd& end, int32_t& next);
+// as readAgain before that. The record behind as leaveWay gives it; none, with nothing read,
+// otherwise.
+std::optional<int32_t> replayRead(Player& p, StatementEnd& end);
 // The reset statement whose keyword is the decoded token at the read position, in one
 // step, when its label was found before and the keyboard wants no look on the way. False,
 // with nothing read, otherwise.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/player.h"
 #include "platform/machine.h"
@@ -179,8 +180,12 @@ bool foldBehind(Player& p, StatementEnd& end, uint32_t polls);
             return replayReturn(p, record.ends[0]);
         case Kind::Next:
             return replayNext(p, record, next);
-        case Kind::Read:
-            return replayRead(p, record.ends[0], next);
+        case Kind::Read: {
+            // Through the value, so that next stays out of memory in the statement loop.
+            const std::optional<int32_t> behind = replayRead(p, record.ends[0]);
+            if (behind) next = *behind;
+            return behind.has_value();
+        }
         case Kind::Reset:
             if (!enterWay(p, record.ends[0])) return false;
             p.run.dataPositioned = false;
