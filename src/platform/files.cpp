@@ -10,6 +10,18 @@
 
 namespace zev {
 
+FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    std::swap(size_, other.size_);
+    return *this;
+}
+
+void FileMapping::unmap() {
+    if (bytes_) munmap(const_cast<uint8_t*>(bytes_), size_);
+    bytes_ = nullptr;
+    size_ = 0;
+}
+
 bool File::open(const std::string& path) {
     close();
     // Not blocking keeps a pipe without a writer from holding the open up.
@@ -108,6 +120,18 @@ int64_t File::read(void* buffer, uint32_t count) {
         return -1;
     }
     return static_cast<int64_t>(n);
+}
+
+bool File::map(uint32_t size, FileMapping& mapping) {
+    mapping.unmap();
+    void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(f_), 0);
+    if (bytes == MAP_FAILED) {
+        lastError_ = errno;
+        return false;
+    }
+    mapping.bytes_ = static_cast<const uint8_t*>(bytes);
+    mapping.size_ = size;
+    return true;
 }
 
 const char* File::lastErrorText() const {

@@ -1,12 +1,36 @@
 // DOS file services for the player: open read-only in binary mode, read, seek from the
-// start, length, close, and the system's text for the last error.
+// start, length, close, the system's text for the last error, and a read-only mapping of a
+// regular file's bytes.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace zev {
+
+// Bytes of a file mapped read-only: its pages come from the system's file cache as they are
+// first read, without a copy or a zeroed buffer. Unmapped when it goes.
+class FileMapping {
+  public:
+    FileMapping() = default;
+    ~FileMapping() { unmap(); }
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+    FileMapping(FileMapping&& other) noexcept { *this = std::move(other); }
+    FileMapping& operator=(FileMapping&& other) noexcept;
+
+    const uint8_t* data() const { return bytes_; }
+    uint32_t size() const { return size_; }
+
+  private:
+    friend class File;
+    void unmap();
+
+    const uint8_t* bytes_ = nullptr;
+    uint32_t size_ = 0;
+};
 
 class File {
   public:
@@ -27,6 +51,8 @@ class File {
     int64_t length();  // -1 on failure
     bool seek(uint32_t offset);
     int64_t read(void* buffer, uint32_t count);  // bytes read, 0 at the end, -1 on failure
+    // The first size bytes (at least one) of a regular file, mapped; false on failure.
+    bool map(uint32_t size, FileMapping& mapping);
     const char* lastErrorText() const;
 
   private:

@@ -48,6 +48,12 @@ void* Memory::allocateSized(uint32_t size) {
     return p;
 }
 
+bool Memory::charge(uint32_t size) {
+    if (!admit(size)) return false;
+    live_ += size;
+    return true;
+}
+
 void Memory::release(void* p) {
     Slot* slot = p ? find(p) : nullptr;
     if (!slot) return;

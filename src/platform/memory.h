@@ -26,6 +26,11 @@ class Memory {
     // As allocate and release, for a block released only by releaseSized with its size.
     void* allocateSized(uint32_t size);
     void releaseSized(void* p, uint32_t size);
+    // Counts size bytes the program holds outside this heap (a mapped file) as one
+    // allocation, against the same limit: false where allocate would fail. refund gives
+    // them back.
+    bool charge(uint32_t size);
+    void refund(uint32_t size) { live_ -= size; }
 
     uint64_t freeBytes() const { return limit_ - live_; }
     uint64_t liveBytes() const { return live_; }
