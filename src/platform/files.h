@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -45,7 +44,7 @@ class File {
     bool openRegular(const std::string& path);
     // Opens a copy of the bytes as an anonymous in-memory file, read like any other.
     bool openBytes(const uint8_t* data, size_t size);
-    bool isOpen() const { return f_ != nullptr; }
+    bool isOpen() const { return fd_ >= 0; }
     bool isRegular() const { return regular_; }
     void close();
     int64_t length();  // -1 on failure
@@ -56,10 +55,16 @@ class File {
     const char* lastErrorText() const;
 
   private:
-    void useBuffer();
+    bool adopt(int fd);
+    bool fail();  // false, with the system's error kept
 
-    std::FILE* f_ = nullptr;
+    int fd_ = -1;
+    // Unread bytes of the last read into the buffer lie in [next_, end_); the end of the
+    // file, once met, stays met until a seek, as in the C library's streams.
     char buffer_[4096];
+    uint32_t next_ = 0;
+    uint32_t end_ = 0;
+    bool atEnd_ = false;
     int lastError_ = 0;
     bool regular_ = false;
 };
