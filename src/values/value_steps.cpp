@@ -2,8 +2,8 @@
 //
 // Once the evaluator has read such an expression it is kept as steps in postfix order, which
 // is the evaluator's order of work. A run computes the texts in a scratch area of its own and
-// keeps a ledger of the tracked texts the evaluator would make and release, in its order, so
-// that it knows whether each would have found room in the heap and in the tracked table.
+// counts the tracked texts the evaluator would make, bounding what it would hold at once, so
+// that it knows that each would have found room in the heap and in the tracked table.
 // Nothing outside changes until the run has succeeded; then the allocations are counted as
 // made, and only the result is stored as a tracked text. Whatever the run cannot do as the
 // evaluator would (a message, a text that would not fit, the injected allocation failure, a
@@ -157,41 +157,31 @@ class ValueStepWriter : public ExpressionReading<ValueStepWriter> {
 // An operand on the run's stack; left uninitialised there until pushed, as a run's stack
 // is made anew for every run.
 struct Operand {
+    Argument value;
     ValueKind kind;
     bool tracked;    // the evaluator holds it as a tracked text of length + 1 bytes
     bool inScratch;  // its bytes lie in the scratch area
-    int32_t number;
-    const char* text;  // terminated
-    uint32_t length;
 };
 
 Operand numberOperand(int32_t n) {
-    return {ValueKind::Number, false, false, n, nullptr, 0};
+    return {{nullptr, 0, n}, ValueKind::Number, false, false};
 }
 Operand textOperand(const char* text, uint32_t length, bool tracked, bool inScratch) {
-    return {ValueKind::String, tracked, inScratch, 0, text, length};
+    return {{text, length, 0}, ValueKind::String, tracked, inScratch};
 }
 
-// The tracked texts the evaluator would hold at once: each must find room in the heap and a
-// row of the tracked table, as trackedAlloc asks.
+// What the run knows of the tracked texts the evaluator would make: each must find room in
+// the heap and a row of the tracked table, as trackedAlloc asks. Rather than follow each text,
+// it bounds what the evaluator holds at once: no more rows than texts made, and no more bytes
+// than the copies of variables read plus twice the scratch area's highest use (the texts
+// below a new one and the new one itself, which the area holds with their terminators).
 struct Ledger {
-    uint64_t freeBytes;
-    int freeRows;
-    uint64_t liveBytes = 0;
-    int liveRows = 0;
     uint64_t made = 0;
+    uint64_t variableBytes = 0;
 
-    bool make(uint32_t size) {
-        if (liveBytes + size > freeBytes || liveRows >= freeRows) return false;
-        liveBytes += size;
-        ++liveRows;
-        ++made;
-        return true;
-    }
-    void release(const Operand& o) {
-        if (!o.tracked) return;
-        liveBytes -= o.length + 1;
-        --liveRows;
+    bool fits(uint64_t freeBytes, int freeRows, uint32_t scratchHeight) const {
+        return made <= static_cast<uint64_t>(freeRows) &&
+               variableBytes + 2 * uint64_t{scratchHeight} <= freeBytes;
     }
 };
 
@@ -199,14 +189,14 @@ struct Ledger {
 // the operands below it.
 class Scratch {
   public:
-    void clear() { top_ = 0; }
+    void clear() { top_ = height_ = 0; }
     // Where a text made from the count operands from first goes: where the first of them
     // that lies here begins, or above every live text; null when it does not fit.
     char* placeFor(const Operand* first, int count, uint32_t length) {
         char* base = bytes_ + top_;
         for (int i = 0; i < count; ++i) {
             if (first[i].inScratch) {
-                base = const_cast<char*>(first[i].text);
+                base = const_cast<char*>(first[i].value.text);
                 break;
             }
         }
@@ -216,25 +206,33 @@ class Scratch {
     Operand keep(char* base, uint32_t length) {
         base[length] = 0;
         top_ = static_cast<uint32_t>(base - bytes_) + length + 1;
+        height_ = std::max(height_, top_);
         return textOperand(base, length, true, true);
     }
+    // The most bytes the area has held at once since it was cleared.
+    uint32_t height() const { return height_; }
 
   private:
     char bytes_[kScratchBytes];
     uint32_t top_ = 0;
+    uint32_t height_ = 0;
 };
+
+// Copies length bytes from to at, which lies below them or apart from them.
+void copyDown(char* at, const char* from, uint32_t length) {
+    if (length > 16) {
+        std::memmove(at, from, length);
+        return;
+    }
+    for (uint32_t i = 0; i < length; ++i) at[i] = from[i];
+}
 
 // A run never calls back into the evaluator, so one scratch area serves every run.
 thread_local Scratch scratch;
 
 class ValueRun {
   public:
-    explicit ValueRun(Player& p)
-        : p_(p),
-          ledger_{p.pc.memory.freeBytes(), kAllocationSlots - p.allocations.count},
-          scratch_(scratch) {
-        scratch_.clear();
-    }
+    explicit ValueRun(Player& p) : p_(p), scratch_(scratch) { scratch_.clear(); }
 
     // The steps' value; false at anything the evaluator must do itself.
     bool run(const CompiledExpression& c) {
@@ -242,7 +240,8 @@ class ValueRun {
         for (const ExpressionStep* end = step + c.stepCount; step != end; ++step) {
             if (!apply(*step)) return false;
         }
-        return true;
+        return ledger_.fits(p_.pc.memory.freeBytes(), kAllocationSlots - p_.allocations.count,
+                            scratch_.height());
     }
     const Operand& result() const { return stack_[0]; }
     uint64_t made() const { return ledger_.made; }
@@ -269,16 +268,17 @@ class ValueRun {
                 return join();
             case kTextRelation:
                 return compareTexts(static_cast<Op>(s.operand));
-            case kNegate:
-                stack_[top_].number = wrap(0u - static_cast<uint32_t>(stack_[top_].number));
+            case kNegate: {
+                int32_t& n = stack_[top_].value.number;
+                n = wrap(0u - static_cast<uint32_t>(n));
                 return true;
+            }
             case kComplement:
-                stack_[top_].number = ~stack_[top_].number;
+                stack_[top_].value.number = ~stack_[top_].value.number;
                 return true;
             default: {
-                Operand& a = stack_[--top_];
-                return numbersOf(static_cast<Op>(s.operand), a.number, stack_[top_ + 1].number,
-                                 a.number);
+                int32_t& a = stack_[--top_].value.number;
+                return numbersOf(static_cast<Op>(s.operand), a, stack_[top_ + 1].value.number, a);
             }
         }
     }
@@ -292,13 +292,15 @@ class ValueRun {
     bool pushVariable(const Value& v) {
         if (!v.isString()) return false;
         pushText(v.text, true);
-        return ledger_.make(stack_[top_].length + 1);
+        ++ledger_.made;
+        ledger_.variableBytes += stack_[top_].value.length + 1;
+        return true;
     }
 
-    // The text of length bytes at at, made while the count operands from first were still
-    // held, which are now released and replaced by it.
+    // The text of length bytes at at, made from the count operands from first, which it
+    // replaces.
     void replace(Operand* first, int count, char* at, uint32_t length) {
-        for (int i = count - 1; i >= 0; --i) ledger_.release(first[i]);
+        ++ledger_.made;
         *first = scratch_.keep(at, length);
         top_ -= count - 1;
     }
@@ -306,58 +308,50 @@ class ValueRun {
     bool call(int f) {
         const int count = kBuiltins[f].argumentCount;
         Operand* first = &stack_[top_ - count + 1];
-        Value arguments[3];
-        for (int i = 0; i < count; ++i) {
-            if (first[i].kind == ValueKind::Number) {
-                arguments[i] = Value::ofNumber(first[i].number);
-            } else {
-                arguments[i] = Value::ofText(const_cast<char*>(first[i].text));
-            }
-        }
+        Argument arguments[3];
+        for (int i = 0; i < count; ++i) arguments[i] = first[i].value;
         BuiltinRoom room;
         const BuiltinResult r = builtinResult(p_, f, arguments, room);
         if (r.message != kNoMessage) return false;
         if (r.kind == ValueKind::String) {
             // The bytes of an argument lie at or above where the result goes.
             char* at = scratch_.placeFor(first, count, r.length);
-            if (!at || !ledger_.make(r.length + 1)) return false;
+            if (!at) return false;
             if (r.bytes) {
-                std::memmove(at, r.bytes, r.length);
+                copyDown(at, r.bytes, r.length);
             } else {
                 std::memset(at, r.fill, r.length);
             }
             replace(first, count, at, r.length);
             return true;
         }
-        for (int i = count - 1; i >= 0; --i) ledger_.release(first[i]);
         top_ -= count;
         stack_[++top_] = numberOperand(r.number);
         return true;
     }
 
     bool join() {
-        Operand &a = stack_[top_ - 1], &b = stack_[top_];
+        const Argument &a = stack_[top_ - 1].value, &b = stack_[top_].value;
+        const bool aInScratch = stack_[top_ - 1].inScratch, bInScratch = stack_[top_].inScratch;
         const uint32_t length = a.length + b.length;
         if (length > kMaxTextLength) return false;
-        char* at = scratch_.placeFor(&a, 2, length);
-        if (!at || !ledger_.make(length + 1)) return false;
-        if (b.inScratch && !a.inScratch) {  // at is where b begins
+        char* at = scratch_.placeFor(&stack_[top_ - 1], 2, length);
+        if (!at) return false;
+        if (bInScratch && !aInScratch) {  // at is where b begins
             std::memmove(at + a.length, b.text, b.length);
             std::memcpy(at, a.text, a.length);
         } else {  // at is where a begins, or above both
             if (at != a.text) std::memcpy(at, a.text, a.length);
             std::memmove(at + a.length, b.text, b.length);
         }
-        replace(&a, 2, at, length);
+        replace(&stack_[top_ - 1], 2, at, length);
         return true;
     }
 
     bool compareTexts(Op op) {
         const Operand &a = stack_[top_ - 1], &b = stack_[top_];
         int32_t holds = 0;
-        numbersOf(op, std::strcmp(a.text, b.text), 0, holds);  // compares bytes as unsigned
-        ledger_.release(b);
-        ledger_.release(a);
+        numbersOf(op, std::strcmp(a.value.text, b.value.text), 0, holds);  // bytes as unsigned
         stack_[--top_] = numberOperand(holds ? -1 : 0);
         return true;
     }
@@ -373,9 +367,9 @@ class ValueRun {
 // the result's own, when it is a tracked text.
 Value storedResult(Player& p, const Operand& r, uint64_t made) {
     p.pc.memory.countAllocations(made - (r.tracked ? 1 : 0));
-    if (r.kind == ValueKind::Number) return Value::ofNumber(r.number);
-    if (!r.tracked) return Value::ofText(const_cast<char*>(r.text));
-    return Value::ofText(duplicateBytes(p, r.text, r.length));
+    if (r.kind == ValueKind::Number) return Value::ofNumber(r.value.number);
+    if (!r.tracked) return Value::ofText(const_cast<char*>(r.value.text));
+    return Value::ofText(duplicateBytes(p, r.value.text, r.value.length));
 }
 
 }  // namespace
