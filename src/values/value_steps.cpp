@@ -154,20 +154,15 @@ class ValueStepWriter : public ExpressionReading<ValueStepWriter> {
     int kinds_ = 0;
 };
 
-// An operand on the run's stack; left uninitialised there until pushed, as a run's stack
-// is made anew for every run.
-struct Operand {
-    Argument value;
-    ValueKind kind;
-    bool tracked;    // the evaluator holds it as a tracked text of length + 1 bytes
-    bool inScratch;  // its bytes lie in the scratch area
-};
+// An operand on the run's stack, whose kind the writer has checked; left uninitialised
+// there until pushed, as a run's stack is made anew for every run.
+using Operand = Argument;
 
 Operand numberOperand(int32_t n) {
-    return {{nullptr, 0, n}, ValueKind::Number, false, false};
+    return {nullptr, 0, n};
 }
-Operand textOperand(const char* text, uint32_t length, bool tracked, bool inScratch) {
-    return {{text, length, 0}, ValueKind::String, tracked, inScratch};
+Operand textOperand(const char* text, uint32_t length) {
+    return {text, length, 0};
 }
 
 // What the run knows of the tracked texts the evaluator would make: each must find room in
@@ -195,19 +190,24 @@ class Scratch {
     char* placeFor(const Operand* first, int count, uint32_t length) {
         char* base = bytes_ + top_;
         for (int i = 0; i < count; ++i) {
-            if (first[i].inScratch) {
-                base = const_cast<char*>(first[i].value.text);
+            if (holds(first[i].text)) {
+                base = const_cast<char*>(first[i].text);
                 break;
             }
         }
         return static_cast<uint32_t>(base - bytes_) + length < kScratchBytes ? base : nullptr;
+    }
+    // Whether text (null for a number) lies here.
+    bool holds(const char* text) const {
+        return reinterpret_cast<uintptr_t>(text) - reinterpret_cast<uintptr_t>(bytes_) <
+               kScratchBytes;
     }
     // The text of length bytes written at base (of placeFor); what lay above it is free.
     Operand keep(char* base, uint32_t length) {
         base[length] = 0;
         top_ = static_cast<uint32_t>(base - bytes_) + length + 1;
         height_ = std::max(height_, top_);
-        return textOperand(base, length, true, true);
+        return textOperand(base, length);
     }
     // The most bytes the area has held at once since it was cleared.
     uint32_t height() const { return height_; }
@@ -260,7 +260,7 @@ class ValueRun {
             case kPushTextVariable:
                 return pushVariable(p_.variables.rows[s.operand].value);
             case kPushLiteral:
-                pushText(reinterpret_cast<const char*>(p_.tok.block) + s.operand, false);
+                pushText(reinterpret_cast<const char*>(p_.tok.block) + s.operand);
                 return true;
             case kCall:
                 return call(s.operand);
@@ -269,31 +269,30 @@ class ValueRun {
             case kTextRelation:
                 return compareTexts(static_cast<Op>(s.operand));
             case kNegate: {
-                int32_t& n = stack_[top_].value.number;
+                int32_t& n = stack_[top_].number;
                 n = wrap(0u - static_cast<uint32_t>(n));
                 return true;
             }
             case kComplement:
-                stack_[top_].value.number = ~stack_[top_].value.number;
+                stack_[top_].number = ~stack_[top_].number;
                 return true;
             default: {
-                int32_t& a = stack_[--top_].value.number;
-                return numbersOf(static_cast<Op>(s.operand), a, stack_[top_ + 1].value.number, a);
+                int32_t& a = stack_[--top_].number;
+                return numbersOf(static_cast<Op>(s.operand), a, stack_[top_ + 1].number, a);
             }
         }
     }
 
-    void pushText(const char* text, bool tracked) {
-        stack_[++top_] =
-            textOperand(text, static_cast<uint32_t>(std::strlen(text)), tracked, false);
+    void pushText(const char* text) {
+        stack_[++top_] = textOperand(text, static_cast<uint32_t>(std::strlen(text)));
     }
 
     // The evaluator reads a variable's text as a tracked copy.
     bool pushVariable(const Value& v) {
         if (!v.isString()) return false;
-        pushText(v.text, true);
+        pushText(v.text);
         ++ledger_.made;
-        ledger_.variableBytes += stack_[top_].value.length + 1;
+        ledger_.variableBytes += stack_[top_].length + 1;
         return true;
     }
 
@@ -308,10 +307,8 @@ class ValueRun {
     bool call(int f) {
         const int count = kBuiltins[f].argumentCount;
         Operand* first = &stack_[top_ - count + 1];
-        Argument arguments[3];
-        for (int i = 0; i < count; ++i) arguments[i] = first[i].value;
         BuiltinRoom room;
-        const BuiltinResult r = builtinResult(p_, f, arguments, room);
+        const BuiltinResult r = builtinResult(p_, f, first, room);
         if (r.message != kNoMessage) return false;
         if (r.kind == ValueKind::String) {
             // The bytes of an argument lie at or above where the result goes.
@@ -331,13 +328,12 @@ class ValueRun {
     }
 
     bool join() {
-        const Argument &a = stack_[top_ - 1].value, &b = stack_[top_].value;
-        const bool aInScratch = stack_[top_ - 1].inScratch, bInScratch = stack_[top_].inScratch;
+        const Operand &a = stack_[top_ - 1], &b = stack_[top_];
         const uint32_t length = a.length + b.length;
         if (length > kMaxTextLength) return false;
         char* at = scratch_.placeFor(&stack_[top_ - 1], 2, length);
         if (!at) return false;
-        if (bInScratch && !aInScratch) {  // at is where b begins
+        if (at == b.text) {  // b lies here and a does not
             std::memmove(at + a.length, b.text, b.length);
             std::memcpy(at, a.text, a.length);
         } else {  // at is where a begins, or above both
@@ -351,7 +347,7 @@ class ValueRun {
     bool compareTexts(Op op) {
         const Operand &a = stack_[top_ - 1], &b = stack_[top_];
         int32_t holds = 0;
-        numbersOf(op, std::strcmp(a.value.text, b.value.text), 0, holds);  // bytes as unsigned
+        numbersOf(op, std::strcmp(a.text, b.text), 0, holds);  // compares bytes as unsigned
         stack_[--top_] = numberOperand(holds ? -1 : 0);
         return true;
     }
@@ -363,13 +359,32 @@ class ValueRun {
     int top_ = -1;
 };
 
+enum class ResultForm { Number, Literal, TrackedText };
+
+// What the steps ending with last leave, as the evaluator holds it.
+ResultForm resultForm(const ExpressionStep& last) {
+    switch (last.op) {
+        case kPushLiteral:
+            return ResultForm::Literal;
+        case kPushTextVariable:
+        case kJoin:
+            return ResultForm::TrackedText;
+        case kCall:
+            return kBuiltins[last.operand].result == ValueKind::String ? ResultForm::TrackedText
+                                                                       : ResultForm::Number;
+        default:
+            return ResultForm::Number;
+    }
+}
+
 // The run's result as the evaluator returns it: the last allocation the evaluator makes is
 // the result's own, when it is a tracked text.
-Value storedResult(Player& p, const Operand& r, uint64_t made) {
-    p.pc.memory.countAllocations(made - (r.tracked ? 1 : 0));
-    if (r.kind == ValueKind::Number) return Value::ofNumber(r.value.number);
-    if (!r.tracked) return Value::ofText(const_cast<char*>(r.value.text));
-    return Value::ofText(duplicateBytes(p, r.value.text, r.value.length));
+Value storedResult(Player& p, ResultForm form, const Operand& r, uint64_t made) {
+    const bool tracked = form == ResultForm::TrackedText;
+    p.pc.memory.countAllocations(made - (tracked ? 1 : 0));
+    if (form == ResultForm::Number) return Value::ofNumber(r.number);
+    if (!tracked) return Value::ofText(const_cast<char*>(r.text));
+    return Value::ofText(duplicateBytes(p, r.text, r.length));
 }
 
 }  // namespace
@@ -395,7 +410,8 @@ bool runValueExpression(Player& p, int32_t compiled, Value& result) {
         p.randomState = randomState;
         return false;
     }
-    result = storedResult(p, run.result(), run.made());
+    const ResultForm form = resultForm(t.steps[c.firstStep + c.stepCount - 1]);
+    result = storedResult(p, form, run.result(), run.made());
     endCompiledReading(t, c);
     return true;
 }
