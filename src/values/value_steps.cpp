@@ -29,16 +29,24 @@ enum ValueOp : uint8_t {
     kPushNumberVariable,  // operand: the row
     kPushTextVariable,    // operand: the row
     kPushLiteral,         // operand: the literal's offset in the block
-    kCall,                // operand: the function
+    kCall,                // operand: the function and, above, its text's place
     kNumberOperator,      // operand: the Op
-    kJoin,
-    kTextRelation,  // operand: the Op
+    kJoin,                // operand: the text's place
+    kTextRelation,        // operand: the Op
     kNegate,
     kComplement,
 };
 
 constexpr uint32_t kMaxSteps = 64;
 constexpr uint32_t kScratchBytes = 16384;
+
+// Where a text made from operands goes in the scratch area: 0, above every text there; n,
+// where operand n (from 1) begins, the first of them that lies there.
+constexpr int kPlaceShift = 8;
+constexpr int32_t kFunctionMask = (1 << kPlaceShift) - 1;
+int32_t withPlace(int32_t operand, int place) {
+    return operand | place << kPlaceShift;
+}
 
 // Writes the steps of an expression as a reading of its cached tokens finds it, with the
 // kind of every operand.
@@ -60,19 +68,24 @@ class ValueStepWriter : public ExpressionReading<ValueStepWriter> {
   private:
     friend class ExpressionReading<ValueStepWriter>;
 
-    // The step, which takes count operands of the given kinds and leaves one of kind result.
+    // The step, which takes count operands of the given kinds and leaves one of kind result;
+    // a call that gives a text and a join make it in the scratch area.
     void emit(uint8_t op, int32_t operand, ValueKind result, int count = 0,
               const ValueKind* taken = nullptr) {
         if (!ok_ || steps_.size() - first_ >= kMaxSteps || kinds_ < count) {
             ok_ = false;
             return;
         }
-        for (int i = 0; i < count; ++i) {
-            if (kind_[kinds_ - count + i] != taken[i]) ok_ = false;
+        int place = 0;
+        for (int i = count; i > 0; --i) {
+            const Slot& s = slots_[kinds_ - i];
+            if (s.kind != taken[count - i]) ok_ = false;
+            if (s.inScratch && place == 0) place = count - i + 1;
         }
         kinds_ -= count;
-        kind_[kinds_++] = result;
-        steps_.push_back({op, operand});
+        const bool inScratch = result == ValueKind::String && (op == kCall || op == kJoin);
+        slots_[kinds_++] = {result, inScratch};
+        steps_.push_back({op, inScratch ? withPlace(operand, place) : operand});
     }
 
     void name() {
@@ -132,7 +145,7 @@ class ValueStepWriter : public ExpressionReading<ValueStepWriter> {
     void negate() { emit(kNegate, 0, ValueKind::Number, 1, &kNumberKind); }
     void complement() { emit(kComplement, 0, ValueKind::Number, 1, &kNumberKind); }
     void binary(Op op) {
-        const ValueKind kind = kinds_ >= 2 ? kind_[kinds_ - 2] : ValueKind::None;
+        const ValueKind kind = kinds_ >= 2 ? slots_[kinds_ - 2].kind : ValueKind::None;
         const ValueKind both[2] = {kind, kind};
         if (kind == ValueKind::Number) {
             emit(kNumberOperator, static_cast<int32_t>(op), kind, 2, both);
@@ -150,7 +163,11 @@ class ValueStepWriter : public ExpressionReading<ValueStepWriter> {
     const Player& p_;
     std::vector<ExpressionStep>& steps_;
     const size_t first_ = steps_.size();
-    ValueKind kind_[kMaxSteps] = {};
+    struct Slot {
+        ValueKind kind;
+        bool inScratch;  // made there by an earlier step
+    };
+    Slot slots_[kMaxSteps] = {};
     int kinds_ = 0;
 };
 
@@ -185,22 +202,11 @@ struct Ledger {
 class Scratch {
   public:
     void clear() { top_ = height_ = 0; }
-    // Where a text made from the count operands from first goes: where the first of them
-    // that lies here begins, or above every live text; null when it does not fit.
-    char* placeFor(const Operand* first, int count, uint32_t length) {
-        char* base = bytes_ + top_;
-        for (int i = 0; i < count; ++i) {
-            if (holds(first[i].text)) {
-                base = const_cast<char*>(first[i].text);
-                break;
-            }
-        }
+    // Where a text of length bytes made from the operands from first goes, at place (as
+    // withPlace has it); null when it does not fit.
+    char* placeFor(const Operand* first, int place, uint32_t length) {
+        char* base = place ? const_cast<char*>(first[place - 1].text) : bytes_ + top_;
         return static_cast<uint32_t>(base - bytes_) + length < kScratchBytes ? base : nullptr;
-    }
-    // Whether text (null for a number) lies here.
-    bool holds(const char* text) const {
-        return reinterpret_cast<uintptr_t>(text) - reinterpret_cast<uintptr_t>(bytes_) <
-               kScratchBytes;
     }
     // The text of length bytes written at base (of placeFor); what lay above it is free.
     Operand keep(char* base, uint32_t length) {
@@ -263,9 +269,9 @@ class ValueRun {
                 pushText(reinterpret_cast<const char*>(p_.tok.block) + s.operand);
                 return true;
             case kCall:
-                return call(s.operand);
+                return call(s.operand & kFunctionMask, s.operand >> kPlaceShift);
             case kJoin:
-                return join();
+                return join(s.operand >> kPlaceShift);
             case kTextRelation:
                 return compareTexts(static_cast<Op>(s.operand));
             case kNegate: {
@@ -304,7 +310,7 @@ class ValueRun {
         top_ -= count - 1;
     }
 
-    bool call(int f) {
+    bool call(int f, int place) {
         const int count = kBuiltins[f].argumentCount;
         Operand* first = &stack_[top_ - count + 1];
         BuiltinRoom room;
@@ -312,7 +318,7 @@ class ValueRun {
         if (r.message != kNoMessage) return false;
         if (r.kind == ValueKind::String) {
             // The bytes of an argument lie at or above where the result goes.
-            char* at = scratch_.placeFor(first, count, r.length);
+            char* at = scratch_.placeFor(first, place, r.length);
             if (!at) return false;
             if (r.bytes) {
                 copyDown(at, r.bytes, r.length);
@@ -327,11 +333,11 @@ class ValueRun {
         return true;
     }
 
-    bool join() {
+    bool join(int place) {
         const Operand &a = stack_[top_ - 1], &b = stack_[top_];
         const uint32_t length = a.length + b.length;
         if (length > kMaxTextLength) return false;
-        char* at = scratch_.placeFor(&stack_[top_ - 1], 2, length);
+        char* at = scratch_.placeFor(&a, place, length);
         if (!at) return false;
         if (at == b.text) {  // b lies here and a does not
             std::memmove(at + a.length, b.text, b.length);
@@ -370,8 +376,9 @@ ResultForm resultForm(const ExpressionStep& last) {
         case kJoin:
             return ResultForm::TrackedText;
         case kCall:
-            return kBuiltins[last.operand].result == ValueKind::String ? ResultForm::TrackedText
-                                                                       : ResultForm::Number;
+            return kBuiltins[last.operand & kFunctionMask].result == ValueKind::String
+                       ? ResultForm::TrackedText
+                       : ResultForm::Number;
         default:
             return ResultForm::Number;
     }
