@@ -68,10 +68,19 @@ void Memory::releaseSized(void* p, uint32_t size) {
     giveBack(p, size);
 }
 
+bool Memory::renewSized(uint32_t oldSize, uint32_t newSize) {
+    if (recorded(oldSize) || recorded(newSize) || classOf(oldSize) != classOf(newSize) ||
+        failsWithin(1) || live_ + newSize > limit_)
+        return false;
+    ++count_;
+    live_ = live_ - oldSize + newSize;
+    return true;
+}
+
 // Zeroed, so that a run never depends on what the host's heap held before.
 void* Memory::take(uint32_t size) {
     if (recorded(size)) return std::calloc(size ? size : 1, 1);
-    const int cls = size ? static_cast<int>((size - 1) / kClassBytes) : 0;
+    const int cls = classOf(size);
     std::vector<void*>& list = freeLists_[cls];
     if (list.empty()) {
         auto* page = static_cast<char*>(std::malloc(kPageBytes));
@@ -89,7 +98,7 @@ void* Memory::take(uint32_t size) {
 
 void Memory::giveBack(void* p, uint32_t size) {
     if (recorded(size)) return std::free(p);
-    freeLists_[size ? (size - 1) / kClassBytes : 0].push_back(p);
+    freeLists_[classOf(size)].push_back(p);
 }
 
 Memory::Slot* Memory::find(void* p) {

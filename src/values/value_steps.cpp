@@ -407,18 +407,62 @@ int32_t compileValueExpression(Player& p, uint32_t at) {
     return kFirstValueExpression - static_cast<int32_t>(t.expressions.size() - 1);
 }
 
-bool runValueExpression(Player& p, int32_t compiled, Value& result) {
-    Tokenizer& t = p.tok;
-    const CompiledExpression& c = t.expressions[kFirstValueExpression - compiled];
-    if (t.expressionDepth > c.depthBefore) return false;
+namespace {
+
+// Runs c, read after tokensBefore tokens; false, with nothing changed, when the evaluator must
+// read it instead.
+bool runAsRead(Player& p, const CompiledExpression& c, uint32_t tokensBefore, ValueRun& run) {
+    if (p.tok.expressionDepth > c.depthBefore) return false;
     const uint32_t randomState = p.randomState;
-    ValueRun run(p);
-    if (!run.run(c) || p.pc.memory.failsWithin(run.made()) || !keyboardQuietFor(p, c.tokens)) {
+    if (!run.run(c) || p.pc.memory.failsWithin(run.made()) ||
+        !keyboardQuietFor(p, c.tokens + tokensBefore)) {
         p.randomState = randomState;
         return false;
     }
+    return true;
+}
+
+// The assignment's result stored over the tracked text of a variable: the evaluator's last
+// allocation is the result's own, and then the variable's old text is released.
+void storeOverText(Player& p, const Operand& r, uint64_t made, Value& stored) {
+    p.pc.memory.countAllocations(made - 1);
+    if (trackedRenew(p, stored.text, r.length + 1)) {
+        std::memcpy(stored.text, r.text, r.length + 1);
+        return;
+    }
+    char* copy = duplicateBytes(p, r.text, r.length);
+    releaseString(p, stored.text);
+    stored.text = copy;
+}
+
+}  // namespace
+
+bool runValueExpression(Player& p, int32_t compiled, Value& result) {
+    Tokenizer& t = p.tok;
+    const CompiledExpression& c = t.expressions[kFirstValueExpression - compiled];
+    ValueRun run(p);
+    if (!runAsRead(p, c, 0, run)) return false;
     const ResultForm form = resultForm(t.steps[c.firstStep + c.stepCount - 1]);
     result = storedResult(p, form, run.result(), run.made());
+    endCompiledReading(t, c);
+    return true;
+}
+
+bool storeValueExpression(Player& p, int32_t compiled, uint32_t tokensBefore, bool isText,
+                          Value& stored) {
+    Tokenizer& t = p.tok;
+    const CompiledExpression& c = t.expressions[kFirstValueExpression - compiled];
+    const ResultForm form = resultForm(t.steps[c.firstStep + c.stepCount - 1]);
+    const bool text = isText && form == ResultForm::TrackedText && stored.isString();
+    if (!text && !(!isText && form == ResultForm::Number && stored.isNumber())) return false;
+    ValueRun run(p);
+    if (!runAsRead(p, c, tokensBefore, run)) return false;
+    if (text) {
+        storeOverText(p, run.result(), run.made(), stored);
+    } else {
+        p.pc.memory.countAllocations(run.made());
+        stored.number = run.result().number;
+    }
     endCompiledReading(t, c);
     return true;
 }
