@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Each round's text needs a block of another size class than the last one's.
         BodyCase{"a_text_assigned_over_one_of_another_size",
                  "s$ = space(i * 20) + str(i): print len(s$); s$"},
+        BodyCase{"texts_assigned_over_themselves_and_each_other",
+                 "s$ = s$: u$ = s$: s$ = u$ + s$: u$ = mid(u$, 2, i): print s$; \",\"; u$",
+                 "s$ = \"ab\": u$ = \"cd\"\n"},
         BodyCase{"a_number_assigned_over_a_text_and_then_over_numbers",
                  "n = len(str(i * 500) + \"ab\"): print n", "n = \"text\"\n"},
         BodyCase{"the_random_sequence", "print str(rnd(1000)) + \",\"; rnd(50) + len(\"ab\")"},

@@ -427,7 +427,7 @@ bool runAsRead(Player& p, const CompiledExpression& c, uint32_t tokensBefore, Va
 void storeOverText(Player& p, const Operand& r, uint64_t made, Value& stored) {
     p.pc.memory.countAllocations(made - 1);
     if (trackedRenew(p, stored.text, r.length + 1)) {
-        std::memcpy(stored.text, r.text, r.length + 1);
+        std::memmove(stored.text, r.text, r.length + 1);  // the result may be the old text itself
         return;
     }
     char* copy = duplicateBytes(p, r.text, r.length);
