@@ -107,19 +107,14 @@ inline uint64_t repeatedUnit(const uint8_t* from, size_t distance) {
     return 0x0000000100000001u * unit;
 }
 
-// A copy of at most kWide bytes from `distance` (1 to 15) bytes back, which reaches into the
-// bytes it writes. A period that divides 8 is written as a repeated 8-byte pattern. Other
-// periods below 8: the first 8 bytes one at a time, then 8 at a time from a source a whole
-// number of periods and at least 8 bytes back (the bytes repeat with the period), so that
-// every move reads only bytes already final.
+// A copy of at most kWide bytes from `distance` (1 to 7) bytes back, which reaches into the
+// bytes it writes. A period that divides 8 is written as a repeated 8-byte pattern; any other:
+// the first 8 bytes one at a time, then 8 at a time from a source a whole number of periods
+// and at least 8 bytes back (the bytes repeat with the period), so that every move reads only
+// bytes already final.
 inline void wideOverlapping(uint8_t* out, size_t distance) {
     const uint8_t* from = out - distance;
-    if (distance >= 8) {
-        move<8>(out, from);
-        move<8>(out + 8, from + 8);
-        move<8>(out + 16, from + 16);
-        move<8>(out + 24, from + 24);
-    } else if ((distance & (distance - 1)) == 0) {
+    if ((distance & (distance - 1)) == 0) {
         const uint64_t pattern = repeatedUnit(from, distance);
         for (int k = 0; k < 32; k += 8) std::memcpy(out + k, &pattern, 8);
     } else {
@@ -227,9 +222,17 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
             const size_t produced = static_cast<size_t>(out - dst);
             if (length <= kWide && offset < produced) {
                 const size_t distance = produced - offset;
-                if (distance >= 16) {
-                    move<16>(out, out - distance);
-                    move<16>(out + 16, out - distance + 16);
+                // By 8 bytes, and the second 16 only where the copy reaches them: a source
+                // close behind was written by the last tokens' moves, and a load whose bytes
+                // come from more than one of those stores waits until they reach the cache,
+                // which narrow loads, and fewer of them, run into far less often.
+                if (distance >= 8) {
+                    move<8>(out, out - distance);
+                    move<8>(out + 8, out - distance + 8);
+                    if (length > 16) {
+                        move<8>(out + 16, out - distance + 16);
+                        move<8>(out + 24, out - distance + 24);
+                    }
                 } else {
                     wideOverlapping(out, distance);
                 }
