@@ -222,11 +222,14 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
             const size_t produced = static_cast<size_t>(out - dst);
             if (length <= kWide && offset < produced) {
                 const size_t distance = produced - offset;
-                // By 8 bytes, and the second 16 only where the copy reaches them: a source
-                // close behind was written by the last tokens' moves, and a load whose bytes
-                // come from more than one of those stores waits until they reach the cache,
-                // which narrow loads, and fewer of them, run into far less often.
-                if (distance >= 8) {
+                // A source less than 32 bytes back overlaps the stores of this copy's first
+                // half or of the last tokens, and a load whose bytes come from more than one
+                // pending store waits until they reach the cache: such a copy is moved by 8
+                // bytes, and its second 16 only where the copy reaches them.
+                if (distance >= 32) [[likely]] {
+                    move<16>(out, out - distance);
+                    move<16>(out + 16, out - distance + 16);
+                } else if (distance >= 8) {
                     move<8>(out, out - distance);
                     move<8>(out + 8, out - distance + 8);
                     if (length > 16) {
