@@ -203,7 +203,14 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
                         return stop(ChunkStatus::Overrun, s, out);
                     if (length > static_cast<size_t>(sEnd - s))
                         return stop(ChunkStatus::Truncated, s, out);
-                    copyBytes(out, s, length);
+                    if (length <= 2 * kWide) {  // exactly, by moves from both ends
+                        move<16>(out, s);
+                        move<16>(out + 16, s + 16);
+                        move<16>(out + length - 32, s + length - 32);
+                        move<16>(out + length - 16, s + length - 16);
+                    } else {
+                        copyBytes(out, s, length);
+                    }
                     s += length;
                     out += length;
                     continue;
@@ -239,6 +246,10 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
                 } else {
                     wideOverlapping(out, distance);
                 }
+            } else if (offset + 32 <= produced && produced + length + 16 <= kept) {
+                // A long copy from far enough back, by moves of 16 bytes instead of a call,
+                // while the 15 bytes the last may write past it lie in the kept ones.
+                for (uint32_t k = 0; k < length; k += 16) move<16>(out + k, dst + offset + k);
             } else {
                 if (length > static_cast<size_t>(room - out))
                     return stop(ChunkStatus::Overrun, s, out);
