@@ -61,16 +61,10 @@ uint32_t getU16(const uint8_t* p) {
     return p[0] | (p[1] << 8);
 }
 
-PackOptions defaultPacking(PackEffort effort) {
-    PackOptions o;
-    o.boundaryStep = boundaryStepFor(effort);
-    return o;
-}
-
 // The packing a picture needs, after checking its header against its size.
 PackOptions picturePacking(std::span<const uint8_t> data, std::string_view name, bool check,
                            const std::optional<PackOptions>& given, PackEffort effort) {
-    PackOptions o = given.value_or(defaultPacking(effort));
+    PackOptions o = given.value_or(packingFor(effort));
     if (data.size() < kPictureHeaderBytes) {
         if (check)
             throw ContainerError("picture " + quoted(name) + ": " + std::to_string(data.size()) +
@@ -219,7 +213,7 @@ size_t ContainerWriter::addBlock(char type, std::string_view nameUtf8,
             stored = o.storedOnly ? storedChunk(data) : encodeChunk(data);
             if (o.endMarker) stored.insert(stored.end(), {0, 0});
         } else {
-            stored = packStream(data, options.pack.value_or(defaultPacking(options.effort)));
+            stored = packStream(data, options.pack.value_or(packingFor(options.effort)));
         }
         payload = stored;
     }
