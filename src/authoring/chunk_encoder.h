@@ -41,10 +41,11 @@ inline constexpr uint32_t kAutoBoundaryStep = 0xFFFFFFFF;
 // Token prices (PackOptions) are in 1 / kPriceScale bytes, at most kMaxPrice.
 inline constexpr uint32_t kPriceScale = 256;
 inline constexpr uint32_t kMaxPrice = 64 * kPriceScale;
-// The quick packing's: within 0.3% of the smallest parse on scripts and pictures, with 5 to
-// 20% fewer tokens.
-inline constexpr uint32_t kQuickTokenPrice = 96;
-inline constexpr uint32_t kQuickCopyAfterCopyPrice = 0;
+// The quick packing's, a quarter of a byte a token and half a byte a copy right behind a
+// copy: within 0.3% of the smallest parse on scripts and pictures, with 5 to 15% fewer
+// tokens and a quarter fewer copies behind copies.
+inline constexpr uint32_t kQuickTokenPrice = 64;
+inline constexpr uint32_t kQuickCopyAfterCopyPrice = 64;
 
 // How hard the writer's default packings look for chunk boundaries: Quick ends each chunk
 // near its longest form, Smallest searches them (PackOptions::boundaryStep 0 or
