@@ -599,6 +599,7 @@ TEST(ChunkEncoder, InvalidOptionsThrow) {
         EXPECT_NO_THROW(authoring::packStream(d, o));
         o.*price = authoring::kMaxPrice + 1;
         EXPECT_THROW(authoring::packStream(d, o), std::invalid_argument);
+        EXPECT_THROW(authoring::encodeChunk(d, o), std::invalid_argument);
     }
     EXPECT_THROW(authoring::encodeChunk(Bytes(32768)), std::invalid_argument);
     EXPECT_THROW(authoring::storedChunk(Bytes(32768)), std::invalid_argument);
@@ -744,6 +745,8 @@ TEST(ChunkEncoder, PricedParseIsOptimalOnSmallInputs) {
         for (const Bytes& d : smallInputs(60)) {
             SCOPED_TRACE(iter++);
             const Bytes stream = authoring::packStream(d, o);
+            // A single chunk, as the map's is, is the stream's without the end marker.
+            EXPECT_EQ(authoring::encodeChunk(d, o), Bytes(stream.begin(), stream.end() - 2));
             if (isStoredChunk(readChunkWord(stream.data()))) continue;
             EXPECT_EQ(priceOf(tokensOf(stream), p).price, bruteForceParse(d, p).price);
         }

@@ -528,11 +528,15 @@ Prices pricesOf(const PackOptions& o) {
     return {1 + o.tokenPrice * perStep, o.copyAfterCopyPrice * perStep};
 }
 
-void validate(const PackOptions& o) {
+void validatePrices(const PackOptions& o) {
     if (o.tokenPrice > kMaxPrice || o.copyAfterCopyPrice > kMaxPrice)
         throw std::invalid_argument("PackOptions: a token price above " +
                                     std::to_string(kMaxPrice) + " (" +
                                     std::to_string(kMaxPrice / kPriceScale) + " bytes)");
+}
+
+void validate(const PackOptions& o) {
+    validatePrices(o);
     if (o.maxChunkSize < 1 || o.maxChunkSize > kMaxChunkOutput)
         throw std::invalid_argument("PackOptions: maxChunkSize must be 1 to 32767, not " +
                                     std::to_string(o.maxChunkSize));
@@ -756,11 +760,12 @@ std::vector<uint8_t> storedChunk(std::span<const uint8_t> data) {
     return out;
 }
 
-std::vector<uint8_t> encodeChunk(std::span<const uint8_t> data) {
+std::vector<uint8_t> encodeChunk(std::span<const uint8_t> data, const PackOptions& prices) {
     if (data.size() > kMaxChunkOutput)
         throw std::invalid_argument("encodeChunk: more than 32767 bytes");
+    validatePrices(prices);
     std::vector<uint8_t> out;
-    appendChunk(out, data.data(), static_cast<uint32_t>(data.size()), Prices{});
+    appendChunk(out, data.data(), static_cast<uint32_t>(data.size()), pricesOf(prices));
     return out;
 }
 

@@ -108,9 +108,10 @@ struct PackOptions {
 PackOptions packingFor(PackEffort effort);
 
 // One chunk (ChunkWord included) holding exactly `data` (at most 32767 bytes): the optimal
-// coded chunk, or the stored chunk when that is not larger. An empty input gives the stored
-// chunk 00 80 (a coded chunk of length 0 would be the end marker).
-std::vector<uint8_t> encodeChunk(std::span<const uint8_t> data);
+// coded chunk at the token prices of `prices` (its other options are not used), or the stored
+// chunk when that is not larger. An empty input gives the stored chunk 00 80 (a coded chunk
+// of length 0 would be the end marker).
+std::vector<uint8_t> encodeChunk(std::span<const uint8_t> data, const PackOptions& prices = {});
 // The stored chunk of `data` (at most 32767 bytes).
 std::vector<uint8_t> storedChunk(std::span<const uint8_t> data);
 

@@ -205,12 +205,12 @@ size_t ContainerWriter::addBlock(char type, std::string_view nameUtf8,
             stored = packStream(
                 data, picturePacking(data, nameUtf8, check, options.pack, options.effort));
         } else if (type == 'B') {
-            const PackOptions o = options.pack.value_or(PackOptions{});
+            const PackOptions o = options.pack.value_or(packingFor(options.effort));
             if (data.size() > o.maxChunkSize || data.size() > kMaxChunkOutput)
                 throw ContainerError("map " + quoted(nameUtf8) +
                                      ": the player reads only the first chunk, and " +
                                      std::to_string(data.size()) + " bytes do not fit one");
-            stored = o.storedOnly ? storedChunk(data) : encodeChunk(data);
+            stored = o.storedOnly ? storedChunk(data) : encodeChunk(data, o);
             if (o.endMarker) stored.insert(stored.end(), {0, 0});
         } else {
             stored = packStream(data, options.pack.value_or(packingFor(options.effort)));
