@@ -14,8 +14,9 @@ namespace {
 
 constexpr uint32_t kMinCopy = 3;  // a copy of 3 costs 3 bytes; shorter ones never pay
 
-// Costs are bytes * kUnit + tokens, so that among parses of equal size the one with fewer
-// tokens wins (kUnit is above the token count of any input the parse is given).
+// Costs are bytes * kUnit plus the tokens' prices, at least 1 each, so that among parses of
+// equal size the one with fewer tokens wins (kUnit is above the token count of any input the
+// parse is given).
 constexpr int64_t kUnit = int64_t{1} << 24;
 constexpr int64_t kInfinite = std::numeric_limits<int64_t>::max() / 4;
 
@@ -223,10 +224,11 @@ void findMatches(const MatchIndex& index, RankSet& set, uint32_t p, uint32_t e, 
 
 // ---------------------------------------------------------------- optimal parse
 //
-// cost[k] is the cheapest coding of the first k bytes. A literal run j..k costs
-// (k - j) + 1 bytes for 1..63 bytes and (k - j) + 2 for 64..16383; a copy i..k costs 3 bytes
-// for 3..255 bytes and 4 for 256..65535, whichever source it names, so what matters at each
-// start i is only its longest match L(i), i.e. the reach end(i) = i + L(i).
+// cost[e][k] is the cheapest coding of the first k bytes whose last token is of kind e (a
+// copy right behind a copy may cost more than one behind a literal run). A literal run j..k
+// costs (k - j) + 1 bytes for 1..63 bytes and (k - j) + 2 for 64..16383; a copy i..k costs 3
+// bytes for 3..255 bytes and 4 for 256..65535, whichever source it names, so what matters at
+// each start i is only its longest match L(i), i.e. the reach end(i) = i + L(i).
 //
 // Copies: the starts i from which k can be reached are those with i + 3 <= k <= end(i).
 // With the suffix minimum end'(i) = min(end(i), end(i + 1), ...), which is nondecreasing,
@@ -236,9 +238,9 @@ void findMatches(const MatchIndex& index, RankSet& set, uint32_t p, uint32_t e, 
 // where that shifted source would be the unreachable position 16384. The part
 // (end'(i), end(i)] that the windows miss there is handled exactly by a small heap.
 
-// What a parse weighs beside its bytes, in 1 / kUnit bytes. Both are mispredicted branches in
-// the decoder: one per token, more so for a copy right behind another copy (a literal run is
-// mostly followed by a copy, a copy by a run).
+// What a parse weighs beside its bytes, in 1 / kUnit bytes. Each token is a step of the
+// decoder and a branch on its kind, which a copy right behind a copy mispredicts most (a
+// literal run is mostly followed by a copy, a copy by a run).
 struct Prices {
     int64_t token = 1;          // 1: among parses of one size, the fewest tokens
     int64_t copyAfterCopy = 0;  // on top of the token's price
@@ -808,7 +810,7 @@ PackOptions packingFor(PackEffort effort) {
 uint64_t packedSizeLowerBound(std::span<const uint8_t> data) {
     const uint64_t n = data.size();
     if (n == 0) return 2;
-    // Fewer tokens than kUnit, so that the cost's bytes stay exact.
+    // Fewer tokens than kUnit, so that no tie-break outweighs a byte.
     if (n >= kUnit) throw std::invalid_argument("packedSizeLowerBound: input too large");
     const auto size = static_cast<uint32_t>(n);
     ChunkParser parser(data, Prices{});
