@@ -822,6 +822,27 @@ TEST(ChunkEncoder, TokenPriceDropsACopyWorthLessThanItsTokens) {
     }
 }
 
+// Of two sources as long, a copy names one far enough back not to overlap the bytes it
+// writes; a run, which only its own last byte starts, still names that.
+TEST(ChunkEncoder, CopiesNameAFarSourceWhenOneIsAsLong) {
+    const Bytes digits = bytesOf("0123456789");
+    Bytes d = digits;
+    for (uint8_t b = 'a'; b < 'a' + 40; ++b) d.push_back(b);
+    d.insert(d.end(), digits.begin(), digits.end());  // from 50 bytes back only
+    d.insert(d.end(), digits.begin(), digits.end());  // from 10 or 60 bytes back
+    d.push_back('!');
+    d.insert(d.end(), 50, '#');  // a run: from 1 byte back only
+    const Bytes chunk = authoring::encodeChunk(d);
+    ASSERT_EQ(head(decode(chunk)), d);
+    std::vector<uint32_t> distances;
+    uint32_t at = 0;
+    for (const Token& t : tokensOf(chunk)) {
+        if (t.copy) distances.push_back(at - t.offset);
+        at += t.length;
+    }
+    EXPECT_EQ(distances, (std::vector<uint32_t>{50, 60, 1}));
+}
+
 TEST(ChunkEncoder, CopyMayRunPastTheReachableSources) {
     // Random data; at 20000 a copy of the 100 bytes at 16300..16399, whose source runs
     // past 16384. Only the copy's start has to be reachable: one token must cover all.

@@ -13,6 +13,11 @@ namespace {
 // ---------------------------------------------------------------- token format
 
 constexpr uint32_t kMinCopy = 3;  // a copy of 3 costs 3 bytes; shorter ones never pay
+// A copy's source this far back does not overlap the two 16-byte moves of a short copy; a
+// nearer one is replaced by one as long this far back when one of the kSourceSearch
+// suffixes on either side of the copy's in suffix order is.
+constexpr uint32_t kFarSource = 32;
+constexpr int32_t kSourceSearch = 64;
 
 // Costs are bytes * kUnit plus the tokens' prices, at least 1 each, so that among parses of
 // equal size the one with fewer tokens wins (kUnit is above the token count of any input the
@@ -35,6 +40,8 @@ class MatchIndex {
     uint32_t size() const { return n_; }
     int32_t rankOf(uint32_t i) const { return rank_[i]; }
     int32_t suffixAt(int32_t r) const { return sa_[r]; }
+    // The common prefix of the suffixes ranked r - 1 and r, 1 <= r < n.
+    uint32_t lcpAt(int32_t r) const { return table_[static_cast<size_t>(r)]; }
     // Minimum of lcp[l..r], 1 <= l <= r < n: the common prefix of the suffixes ranked l-1 and r.
     uint32_t lcpBetween(int32_t l, int32_t r) const {
         const uint32_t span = static_cast<uint32_t>(r - l + 1);
@@ -432,12 +439,40 @@ class ChunkParser {
     // limits are the format's unless the lower bound lifts them.
     const ParseState& parseChunk(uint32_t p, uint32_t e, uint32_t reachable = kReachableSources,
                                  uint32_t literalMax = kLongLiteralMax) {
+        chunkStart_ = p - w0_;
+        reachable_ = reachable;
         findMatches(index_, set_, p - w0_, e - w0_, reachable, length_, offset_);
         parse(length_, st_, prices_, literalMax);
         return st_;
     }
-    // The source of the longest match at each position of the last chunk parsed.
-    const std::vector<uint32_t>& offsets() const { return offset_; }
+    // The source, relative to the chunk, that a copy of `length` bytes at position i of the
+    // last chunk parsed names: its longest match's, unless that lies fewer than kFarSource
+    // bytes back and another as long lies farther (one near i in suffix order), which a
+    // decoder moves in whole words without reading bytes it has only just written.
+    uint32_t sourceOf(uint32_t i, uint32_t length) const {
+        const uint32_t nearest = offset_[i];
+        if (i - nearest >= kFarSource || i < kFarSource) return nearest;
+        const uint32_t latest = std::min(i - kFarSource, reachable_ - 1);
+        const auto farEnough = [&](int32_t rank) {
+            const int64_t c = int64_t{index_.suffixAt(rank)} - chunkStart_;
+            return c >= 0 && c <= latest;
+        };
+        const auto size = static_cast<int32_t>(index_.size());
+        const int32_t r = index_.rankOf(chunkStart_ + i);
+        uint32_t common = length;  // of i's suffix and the one ranked t, while t is near
+        for (int32_t t = r - 1; t >= 0 && t >= r - kSourceSearch; --t) {
+            common = std::min(common, index_.lcpAt(t + 1));
+            if (common < length) break;
+            if (farEnough(t)) return static_cast<uint32_t>(index_.suffixAt(t)) - chunkStart_;
+        }
+        common = length;
+        for (int32_t t = r + 1; t < size && t <= r + kSourceSearch; ++t) {
+            common = std::min(common, index_.lcpAt(t));
+            if (common < length) break;
+            if (farEnough(t)) return static_cast<uint32_t>(index_.suffixAt(t)) - chunkStart_;
+        }
+        return nearest;
+    }
 
   private:
     std::span<const uint8_t> data_;
@@ -446,6 +481,7 @@ class ChunkParser {
     RankSet set_;
     uint32_t w0_ = 0, w1_ = 0;
     bool built_ = false;
+    uint32_t chunkStart_ = 0, reachable_ = kReachableSources;  // of the last chunk parsed
     std::vector<uint16_t> length_;
     std::vector<uint32_t> offset_;
     ParseState st_;
@@ -471,7 +507,7 @@ void appendStored(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n) {
 
 // Emits the coded chunk of the parse in st (tokens recovered backwards from its end).
 void appendCoded(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n,
-                 const std::vector<uint32_t>& offset, const ParseState& st) {
+                 const ChunkParser& parser, const ParseState& st) {
     struct Token {
         bool copy;
         uint32_t start, length;
@@ -487,8 +523,8 @@ void appendCoded(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n,
     for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
         uint8_t token[kMaxTokenBytes];
         if (it->copy) {
-            const uint32_t bytes =
-                putToken(token, copyForm(it->length), it->length, offset[it->start]);
+            const uint32_t bytes = putToken(token, copyForm(it->length), it->length,
+                                            parser.sourceOf(it->start, it->length));
             out.insert(out.end(), token, token + bytes);
         } else {
             const uint32_t bytes = putToken(token, literalForm(it->length), it->length);
@@ -506,11 +542,11 @@ uint32_t chunkBytes(const ParseState& st, uint32_t n) {
 // The chunk of data[0..n) from a parse of at least its n bytes: coded, or stored when the
 // coded chunk would not be smaller.
 void appendParsed(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n,
-                  const std::vector<uint32_t>& offset, const ParseState& st) {
+                  const ChunkParser& parser, const ParseState& st) {
     if (st.packed(n) >= n) {
         appendStored(out, data, n);
     } else {
-        appendCoded(out, data, n, offset, st);
+        appendCoded(out, data, n, parser, st);
     }
 }
 
@@ -522,7 +558,7 @@ void appendChunk(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n, con
     }
     ChunkParser parser({data, n}, prices);
     parser.cover(0, n);
-    appendParsed(out, data, n, parser.offsets(), parser.parseChunk(0, n));
+    appendParsed(out, data, n, parser, parser.parseChunk(0, n));
 }
 
 Prices pricesOf(const PackOptions& o) {
@@ -746,7 +782,7 @@ void packQuick(std::vector<uint8_t>& out, std::span<const uint8_t> data, const C
         parser.cover(0, n);
         const ParseState& st = parser.parseChunk(0, n);
         const uint32_t take = quickEnd(st, rules, p, n);
-        appendParsed(out, chunk, take, parser.offsets(), st);
+        appendParsed(out, chunk, take, parser, st);
         p += take;
     }
 }
