@@ -220,12 +220,14 @@ class Scratch {
     }
 
   private:
-    char bytes_[kScratchBytes];
+    char bytes_[kScratchBytes] = {};  // zeros, which the program's image gives for free
     uint32_t top_ = 0;
 };
 
-// A run never calls back into the evaluator, so one scratch area serves every run.
-thread_local Scratch scratch;
+// A run never calls back into the evaluator, so one scratch area serves every run. Not
+// thread-local: the process's thread-local block is written out whole at start, and the
+// player runs on one thread.
+constinit Scratch scratch;
 
 class ValueRun {
   public:
