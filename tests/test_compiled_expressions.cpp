@@ -319,6 +319,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "c = 0\nfor i = 1 to 2000: gosub add: next: print c: end\n"
                    "add: c = c + 1: return\n",
                    "2000\r\n"},
+        ResultCase{"texts_and_calls_stored_in_variables",
+                   "t$ = \"abc\": n = 0\nfor i = 1 to 1000\n"
+                   "s$ = mid(t$, (i - (i / 3) * 3) + 1, 2) + str(i): n = n + len(s$): next\n"
+                   "print n; s$\n",
+                   "4560bc1000\r\n"},
         ResultCase{"reads_after_a_reset_to_the_start",
                    "10 data 2, \"x\", y\ns = 0\nfor i = 1 to 300\nreset 10\nread a\n"
                    "read b$: read c$\ns = s + a\nnext\nprint s; b$; c$\n",
