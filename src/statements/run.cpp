@@ -116,7 +116,8 @@ void execFor(Player& p) {
 // compiled numbers, in one step: its looks at the keyboard, the start stored, the frame
 // pushed and the tokenizer left as reading it leaves it. False, with nothing done, for any
 // other, when its frame does not fit (reading it reports that) or the keyboard wants a look.
-bool forAgain(Player& p, const CachedToken& keyword) {
+// Out of the statement loop, which runs the statements of a loop's body more often.
+[[gnu::noinline]] bool forAgain(Player& p, const CachedToken& keyword) {
     Tokenizer& t = p.tok;
     // The name as read the second time, from its start once put back: that entry knows the row.
     const CachedToken& written = t.cacheTable[keyword.end];
