@@ -131,9 +131,10 @@ inline void wideOverlapping(uint8_t* out, size_t distance) {
 // changed. They are kept by aligned blocks of the destination, one block ahead of the wide
 // moves, which write at most kWideSpan bytes past the output: what a failure puts back lies
 // in the output's block and the next, so two slots that take turns hold it (and stay in the
-// cache).
+// cache). Not thread-local: the process's thread-local block is written out whole at start,
+// and every decoder runs on one thread.
 constexpr size_t kKeepBlock = 1024;
-thread_local uint8_t keptBlocks[2][kKeepBlock];
+uint8_t keptBlocks[2][kKeepBlock];
 
 uint8_t* keptSlot(size_t position) {
     return keptBlocks[(position / kKeepBlock) & 1];

@@ -48,6 +48,12 @@ void* Memory::allocateSized(uint32_t size) {
     return p;
 }
 
+bool Memory::charge(uint32_t size) {
+    if (!admit(size)) return false;
+    live_ += size;
+    return true;
+}
+
 void Memory::release(void* p) {
     Slot* slot = p ? find(p) : nullptr;
     if (!slot) return;
@@ -68,28 +74,43 @@ void Memory::releaseSized(void* p, uint32_t size) {
     giveBack(p, size);
 }
 
+bool Memory::renewSized(uint32_t oldSize, uint32_t newSize) {
+    if (recorded(oldSize) || recorded(newSize) || classOf(oldSize) != classOf(newSize) ||
+        failsWithin(1) || live_ + newSize > limit_)
+        return false;
+    ++count_;
+    live_ = live_ - oldSize + newSize;
+    return true;
+}
+
 // Zeroed, so that a run never depends on what the host's heap held before.
 void* Memory::take(uint32_t size) {
     if (recorded(size)) return std::calloc(size ? size : 1, 1);
-    const int cls = size ? static_cast<int>((size - 1) / kClassBytes) : 0;
-    std::vector<void*>& list = freeLists_[cls];
-    if (list.empty()) {
-        auto* page = static_cast<char*>(std::malloc(kPageBytes));
-        if (!page) return nullptr;
-        pages_.push_back(page);
-        const uint32_t block = (cls + 1) * kClassBytes;
-        for (uint32_t at = 0; at + block <= kPageBytes; at += block) list.push_back(page + at);
+    const int cls = classOf(size);
+    const uint32_t block = (cls + 1) * kClassBytes;
+    SizeClass& c = classes_[cls];
+    char* bytes;
+    if (!c.released.empty()) {
+        bytes = static_cast<char*>(c.released.back());
+        c.released.pop_back();
+    } else {
+        if (static_cast<uint32_t>(c.end - c.next) < block) {
+            auto* page = static_cast<char*>(std::malloc(kPageBytes));
+            if (!page) return nullptr;
+            pages_.push_back(page);
+            c.next = page;
+            c.end = page + kPageBytes;
+        }
+        bytes = c.next;
+        c.next += block;
     }
-    void* p = list.back();
-    list.pop_back();
-    auto* bytes = static_cast<char*>(p);
     for (int k = 0; k <= cls; ++k) std::memset(bytes + k * kClassBytes, 0, kClassBytes);
-    return p;
+    return bytes;
 }
 
 void Memory::giveBack(void* p, uint32_t size) {
     if (recorded(size)) return std::free(p);
-    freeLists_[size ? (size - 1) / kClassBytes : 0].push_back(p);
+    classes_[classOf(size)].released.push_back(p);
 }
 
 Memory::Slot* Memory::find(void* p) {
