@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "core/play_bytes.h"
 #include "e2e_case.h"
+#include "fixtures.h"
+#include "machine_rig.h"
 #include "player_rig.h"
 
 namespace zev::test {
@@ -59,6 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "print (\"lit\"); (((\"a\") + (\"b\"))); mid(\"xyz\", i, 1) + \"\""},
         BodyCase{"a_text_grown_from_itself", "g$ = g$ + chr(48 + i) + g$: print g$; len(g$ + g$)",
                  "g$ = \"\"\n"},
+        // Each round's text needs a block of another size class than the last one's.
+        BodyCase{"a_text_assigned_over_one_of_another_size",
+                 "s$ = space(i * 20) + str(i): print len(s$); s$"},
+        BodyCase{"texts_assigned_over_themselves_and_each_other",
+                 "s$ = s$: u$ = s$: s$ = u$ + s$: u$ = mid(u$, 2, i): print s$; \",\"; u$",
+                 "s$ = \"ab\": u$ = \"cd\"\n"},
+        BodyCase{"a_number_assigned_over_a_text_and_then_over_numbers",
+                 "n = len(str(i * 500) + \"ab\"): print n", "n = \"text\"\n"},
         BodyCase{"the_random_sequence", "print str(rnd(1000)) + \",\"; rnd(50) + len(\"ab\")"},
         // The compiled reading gives up at v, now a text, after rnd has run: the evaluator
         // must still draw the same number.
@@ -88,6 +99,57 @@ TEST(CompiledTexts, RunOutOfMemoryWhereTheEvaluatorsTemporariesWould) {
     const PlayerRun compiled = withMemory("00001", "02000");
     EXPECT_EQ(compiled.out, read.out);
     EXPECT_EQ(compiled.status, read.status);
+}
+
+// What a run leaves of the heap: the blocks asked for, and those still held.
+struct HeapUse {
+    int status;
+    std::string console;
+    uint64_t asked, liveBytes;
+    int rows;
+};
+
+// The script as it comes and with a key waiting throughout, which keeps every expression off
+// its compiled form.
+HeapUse playWithKeyWaiting(const std::string& source, bool keyWaiting) {
+    TempDir dir;
+    writeBytes(dir.path / "font.lib", testFontLibrary());
+    writeBytes(dir.path / "star.lib", testStarLibrary());
+    HeapUse use{};
+    {
+        MachineRig rig;
+        if (keyWaiting) rig.machine.keyboard.push(0x1E61);  // a
+        rig.p.dataDir = dir.path.string();
+        use.status = playContainerBytes(rig.p, oneScript(source));
+        use.asked = rig.machine.memory.allocationCount();
+        use.liveBytes = rig.machine.memory.liveBytes();
+        use.rows = rig.p.allocations.count;
+        use.console = rig.console();
+    }
+    return use;
+}
+
+// The numbering of the allocations is what an injected failure aims at: the compiled runs
+// must count each one the evaluator would make, also where a text is stored over a
+// variable's old one.
+TEST(CompiledTexts, AskTheHeapForAsManyBlocksAsTheEvaluator) {
+    const char* const sources[] = {
+        "t$ = \"abcdef\": g$ = \"\"\nfor i = 1 to 5\ns$ = mid(t$, i, 2) + chr(asc(t$) + i) + "
+        "str(i)\nn = len(s$ + t$): g$ = g$ + s$: w$ = space(i * 15) + s$: c$ = \"lit\"\nnext\n"
+        "print s$; n; g$; len(w$); c$\n",
+        "n = \"text\": u$ = \"\"\nfor i = 1 to 4: n = len(u$ + str(i)): u$ = u$ + u$ + \"x\": "
+        "next\n"
+        "print n; u$\n",
+    };
+    for (const char* source : sources) {
+        const HeapUse quick = playWithKeyWaiting(source, false);
+        const HeapUse slow = playWithKeyWaiting(source, true);
+        EXPECT_EQ(quick.status, 0) << quick.console;
+        EXPECT_EQ(quick.console, slow.console);
+        EXPECT_EQ(quick.asked, slow.asked) << source;
+        EXPECT_EQ(quick.liveBytes, slow.liveBytes) << source;
+        EXPECT_EQ(quick.rows, slow.rows) << source;
+    }
 }
 
 }  // namespace

@@ -44,6 +44,29 @@ TEST_F(TrackedMemory, ReleasesKeepTheOthersInOrder) {
     EXPECT_EQ(p.allocations.count, 2);
 }
 
+// A block renewed in place keeps its row with the new size; one the table does not know, or
+// any block once the table has no row left for the new one, is left to allocate and free.
+TEST_F(TrackedMemory, ARenewedBlockKeepsItsRowWithTheNewSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kRenews = false;  // every block apart
+#else
+    constexpr bool kRenews = true;
+#endif
+    void* a = trackedAlloc(p, 10);
+    void* b = trackedAlloc(p, 12);
+    int local = 0;
+    EXPECT_FALSE(trackedRenew(p, &local, 12));
+    EXPECT_FALSE(trackedRenew(p, nullptr, 12));
+    EXPECT_EQ(trackedRenew(p, a, 14), kRenews);
+    ASSERT_EQ(p.allocations.count, 2);
+    EXPECT_EQ(p.allocations.entries[0].address, a);
+    EXPECT_EQ(p.allocations.entries[0].size, kRenews ? 14u : 10u);
+    EXPECT_EQ(machine.memory.liveBytes(), kRenews ? 26u : 22u);
+    while (p.allocations.count < kAllocationSlots) trackedAlloc(p, 1);
+    EXPECT_FALSE(trackedRenew(p, b, 13));
+    EXPECT_EQ(p.allocations.entries[1].size, 12u);
+}
+
 TEST_F(TrackedMemory, FreeingTwiceIsNonBalanced) {
     const int status = exitOf([](Player& q) {
         void* a = trackedAlloc(q, 10);

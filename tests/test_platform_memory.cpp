@@ -116,5 +116,43 @@ TEST(PlatformMemory, SizedBlocksKeepTheLimitAndComeBackZeroed) {
     EXPECT_EQ(memory.allocationCount(), 6u);
 }
 
+// A small block may serve as a new one of its size class, as if the new one were allocated
+// while the old one is still live and the old one released after it: the limit counts both,
+// and a due injected failure, another class or a large block leave it to a real allocation.
+// The sanitizer's build keeps every block apart and never renews one.
+TEST(PlatformMemory, ARenewedBlockIsCountedAsAnAllocationBeforeTheRelease) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kRenews = false;
+#else
+    constexpr bool kRenews = true;
+#endif
+    struct Case {
+        const char* name;
+        uint64_t limit;
+        uint32_t oldSize, newSize;
+        bool failNext;
+        bool renewed;
+    };
+    const Case cases[] = {
+        {"same_class", 100, 20, 30, false, kRenews},
+        {"up_to_the_limit_with_both_live", 50, 20, 30, false, kRenews},
+        {"past_the_limit_with_both_live", 49, 20, 30, false, false},
+        {"another_class", 100, 20, 33, false, false},
+        {"a_large_block", 1000, 100, 110, false, false},
+        {"the_injected_failure_due", 100, 20, 30, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory memory(c.limit);
+        ASSERT_NE(memory.allocateSized(c.oldSize), nullptr);
+        if (c.failNext) memory.failAllocationNumber(1);
+        EXPECT_EQ(memory.renewSized(c.oldSize, c.newSize), c.renewed);
+        EXPECT_EQ(memory.liveBytes(), c.renewed ? c.newSize : c.oldSize);
+        EXPECT_EQ(memory.allocationCount(), c.renewed ? 2u : 1u);
+        // A failure that was due is still due for the next real allocation.
+        EXPECT_EQ(memory.allocateSized(1) == nullptr, c.failNext);
+    }
+}
+
 }  // namespace
 }  // namespace zev

@@ -29,5 +29,9 @@ void* trackedAlloc(Player& p, uint32_t size);  // never null: ERR 002 instead
 // ERR 002. They are never given to trackedFree.
 void trackedHold(Player& p, const void* address, uint32_t size);
 void trackedFree(Player& p, void* address);  // null is ignored; unknown: ERR 093
+// Lets the tracked block at address serve as a new one of size bytes, as a trackedAlloc of
+// the new one followed by a trackedFree of the old one would; false, with nothing changed,
+// when it cannot, and the caller allocates and frees instead. Its bytes keep what they held.
+bool trackedRenew(Player& p, void* address, uint32_t size);
 
 }  // namespace zev

@@ -74,10 +74,19 @@ void Memory::releaseSized(void* p, uint32_t size) {
     giveBack(p, size);
 }
 
+bool Memory::renewSized(uint32_t oldSize, uint32_t newSize) {
+    if (recorded(oldSize) || recorded(newSize) || classOf(oldSize) != classOf(newSize) ||
+        failsWithin(1) || live_ + newSize > limit_)
+        return false;
+    ++count_;
+    live_ = live_ - oldSize + newSize;
+    return true;
+}
+
 // Zeroed, so that a run never depends on what the host's heap held before.
 void* Memory::take(uint32_t size) {
     if (recorded(size)) return std::calloc(size ? size : 1, 1);
-    const int cls = size ? static_cast<int>((size - 1) / kClassBytes) : 0;
+    const int cls = classOf(size);
     const uint32_t block = (cls + 1) * kClassBytes;
     SizeClass& c = classes_[cls];
     char* bytes;
@@ -101,7 +110,7 @@ void* Memory::take(uint32_t size) {
 
 void Memory::giveBack(void* p, uint32_t size) {
     if (recorded(size)) return std::free(p);
-    classes_[size ? (size - 1) / kClassBytes : 0].released.push_back(p);
+    classes_[classOf(size)].released.push_back(p);
 }
 
 Memory::Slot* Memory::find(void* p) {

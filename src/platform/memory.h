@@ -31,6 +31,11 @@ class Memory {
     // them back.
     bool charge(uint32_t size);
     void refund(uint32_t size) { live_ -= size; }
+    // Lets a small block of oldSize bytes from allocateSized serve as a new one of newSize,
+    // counted and limited as allocating that while the old one is live and then releasing the
+    // old one; false, with nothing changed, when the two sizes are not of one class or the
+    // allocation would fail. Its bytes keep what they held.
+    bool renewSized(uint32_t oldSize, uint32_t newSize);
 
     uint64_t freeBytes() const { return limit_ - live_; }
     uint64_t liveBytes() const { return live_; }
@@ -59,6 +64,9 @@ class Memory {
 
     static bool recorded(uint32_t size) {
         return !kPooled || size > kClassBytes * kSmallClasses;
+    }
+    static int classOf(uint32_t size) {
+        return size ? static_cast<int>((size - 1) / kClassBytes) : 0;
     }
     bool admit(uint32_t size);
     void* take(uint32_t size);

@@ -23,10 +23,10 @@ int32_t find(const char* s, const char* t, size_t from) {
     return hit ? static_cast<int32_t>(hit - s) + 1 : 0;
 }
 
-int32_t instrn(const char* s, const char* t, int32_t n) {
+int32_t instrn(const Argument& s, const char* t, int32_t n) {
     const uint32_t start = static_cast<uint16_t>(n & 0xFFFF);
-    if (start > std::strlen(s)) return 0;
-    return find(s, t, start == 0 ? 0 : start - 1);
+    if (start > s.length) return 0;
+    return find(s.text, t, start == 0 ? 0 : start - 1);
 }
 
 // The classic 15-bit linear congruential generator: the same sequence in every run.
@@ -49,13 +49,13 @@ BuiltinResult text(const char* bytes, size_t length) {
     return r;
 }
 
-BuiltinResult mid(const char* s, int32_t n, int32_t m) {
+BuiltinResult mid(const Argument& s, int32_t n, int32_t m) {
     int start = low16(n), count = low16(m);
     if (start < 1) start = 1;
     if (count < 0) count = 0;
-    const size_t length = std::strlen(s);
-    if (static_cast<size_t>(start - 1) >= length) return text(s, 0);
-    return text(s + start - 1, std::min<size_t>(count, length - (start - 1)));
+    const uint32_t from = static_cast<uint32_t>(start - 1);
+    if (from >= s.length) return text(s.text, 0);
+    return text(s.text + from, std::min<uint32_t>(count, s.length - from));
 }
 
 BuiltinResult digitsOf(uint32_t v, unsigned base, BuiltinRoom& room) {
@@ -81,10 +81,9 @@ BuiltinResult repeated(char c, int32_t n) {
     return r;
 }
 
-BuiltinResult edge(const char* s, int32_t n, bool fromLeft) {
-    const size_t length = std::strlen(s);
-    const size_t count = n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), length);
-    return text(fromLeft ? s : s + length - count, count);
+BuiltinResult edge(const Argument& s, int32_t n, bool fromLeft) {
+    const uint32_t count = n < 0 ? 0 : std::min(static_cast<uint32_t>(n), s.length);
+    return text(fromLeft ? s.text : s.text + s.length - count, count);
 }
 
 // Word n (from 1) of s split by the delimiter set, at most 126 bytes of it.
@@ -109,69 +108,102 @@ char* storedText(Player& p, const BuiltinResult& r) {
     return copy;
 }
 
+using Handler = BuiltinResult (*)(Player& p, const Argument* a, BuiltinRoom& room);
+
+BuiltinResult val(Player&, const Argument* a, BuiltinRoom&) {
+    return number(parseNumber(a[0].text));
+}
+BuiltinResult str(Player&, const Argument* a, BuiltinRoom& room) {
+    return text(room, formatNumber(a[0].number, room));
+}
+BuiltinResult instr(Player&, const Argument* a, BuiltinRoom&) {
+    return number(find(a[0].text, a[1].text, 0));
+}
+BuiltinResult sqr(Player&, const Argument* a, BuiltinRoom&) {
+    if (a[0].number < 0) return refused(kIllegalCall);
+    return number(wholeSqrt(a[0].number));
+}
+BuiltinResult ln(Player&, const Argument* a, BuiltinRoom&) {
+    if (a[0].number < 0) return refused(kIllegalCall);
+    return number(wholeLog(a[0].number));
+}
+BuiltinResult log(Player&, const Argument* a, BuiltinRoom&) {
+    if (a[0].number < 0) return refused(kIllegalCall);
+    return number(wholeLog10(a[0].number));
+}
+BuiltinResult exp(Player&, const Argument* a, BuiltinRoom&) {
+    if (a[0].number > 21) return refused(kIllegalCall);
+    return number(wholeExp(a[0].number));
+}
+BuiltinResult instrnOf(Player&, const Argument* a, BuiltinRoom&) {
+    return number(instrn(a[0], a[1].text, a[2].number));
+}
+BuiltinResult chr(Player&, const Argument* a, BuiltinRoom& room) {
+    room[0] = static_cast<char>(a[0].number & 0xFF);
+    return text(room, room[0] ? 1 : 0);
+}
+BuiltinResult len(Player&, const Argument* a, BuiltinRoom&) {
+    return number(static_cast<int32_t>(a[0].length));
+}
+BuiltinResult abs(Player&, const Argument* a, BuiltinRoom&) {
+    const int32_t n = a[0].number;
+    return number(n > 0 ? n : static_cast<int32_t>(0u - static_cast<uint32_t>(n)));
+}
+BuiltinResult rnd(Player& p, const Argument* a, BuiltinRoom&) {
+    return number(low16(a[0].number) * nextRandom(p) / 32768);
+}
+BuiltinResult sgn(Player&, const Argument* a, BuiltinRoom&) {
+    return number((a[0].number > 0) - (a[0].number < 0));
+}
+BuiltinResult asc(Player&, const Argument* a, BuiltinRoom&) {
+    if (a[0].text[0] == 0) return refused(kIllegalCall);
+    return number(static_cast<uint8_t>(a[0].text[0]));
+}
+BuiltinResult ent(Player& p, const Argument*, BuiltinRoom&) {
+    return number(p.answer.exitKey);
+}
+BuiltinResult midOf(Player&, const Argument* a, BuiltinRoom&) {
+    return mid(a[0], a[1].number, a[2].number);
+}
+BuiltinResult lan(Player& p, const Argument*, BuiltinRoom&) {
+    return number(p.answer.definitionNumber);
+}
+BuiltinResult cut(Player& p, const Argument* a, BuiltinRoom&) {
+    if (low16(a[1].number) < 1) return refused(kTypeMismatch);
+    return word(p, a[0].text, low16(a[1].number));
+}
+BuiltinResult bin(Player&, const Argument* a, BuiltinRoom& room) {
+    return digitsOf(static_cast<uint32_t>(a[0].number), 2, room);
+}
+BuiltinResult hex(Player&, const Argument* a, BuiltinRoom& room) {
+    return digitsOf(static_cast<uint32_t>(a[0].number), 16, room);
+}
+BuiltinResult left(Player&, const Argument* a, BuiltinRoom&) {
+    return edge(a[0], a[1].number, true);
+}
+BuiltinResult oct(Player&, const Argument* a, BuiltinRoom& room) {
+    return digitsOf(static_cast<uint32_t>(a[0].number), 8, room);
+}
+BuiltinResult right(Player&, const Argument* a, BuiltinRoom&) {
+    return edge(a[0], a[1].number, false);
+}
+BuiltinResult space(Player&, const Argument* a, BuiltinRoom&) {
+    return repeated(' ', a[0].number);
+}
+BuiltinResult string(Player&, const Argument* a, BuiltinRoom&) {
+    return repeated(a[0].text[0], a[0].text[0] ? a[1].number : 0);
+}
+
+// In the order of the functions' numbers.
+constexpr Handler kHandlers[kFunctionCount] = {
+    val, str, instr, sqr, ln,  log, exp, instrnOf, chr, len,   abs,   rnd,    sgn,
+    asc, ent, midOf, lan, cut, bin, hex, left,     oct, right, space, string,
+};
+
 }  // namespace
 
-BuiltinResult builtinResult(Player& p, int f, const Value* a, BuiltinRoom& room) {
-    switch (f) {
-        case 0:
-            return number(parseNumber(a[0].text));
-        case 1:
-            return text(room, formatNumber(a[0].number, room));
-        case 2:
-            return number(find(a[0].text, a[1].text, 0));
-        case 3:
-            if (a[0].number < 0) return refused(kIllegalCall);
-            return number(wholeSqrt(a[0].number));
-        case 4:
-        case 5: {
-            if (a[0].number < 0) return refused(kIllegalCall);
-            return number(f == 4 ? wholeLog(a[0].number) : wholeLog10(a[0].number));
-        }
-        case 6:
-            if (a[0].number > 21) return refused(kIllegalCall);
-            return number(wholeExp(a[0].number));
-        case 7:
-            return number(instrn(a[0].text, a[1].text, a[2].number));
-        case 8:
-            room[0] = static_cast<char>(a[0].number & 0xFF);
-            return text(room, room[0] ? 1 : 0);
-        case 9:
-            return number(static_cast<int32_t>(std::strlen(a[0].text)));
-        case 10: {
-            const int32_t n = a[0].number;
-            return number(n > 0 ? n : static_cast<int32_t>(0u - static_cast<uint32_t>(n)));
-        }
-        case 11:
-            return number(low16(a[0].number) * nextRandom(p) / 32768);
-        case 12:
-            return number((a[0].number > 0) - (a[0].number < 0));
-        case 13:
-            if (a[0].text[0] == 0) return refused(kIllegalCall);
-            return number(static_cast<uint8_t>(a[0].text[0]));
-        case 14:
-            return number(p.answer.exitKey);
-        case 15:
-            return mid(a[0].text, a[1].number, a[2].number);
-        case 16:
-            return number(p.answer.definitionNumber);
-        case 17:
-            if (low16(a[1].number) < 1) return refused(kTypeMismatch);
-            return word(p, a[0].text, low16(a[1].number));
-        case 18:
-            return digitsOf(static_cast<uint32_t>(a[0].number), 2, room);
-        case 19:
-            return digitsOf(static_cast<uint32_t>(a[0].number), 16, room);
-        case 20:
-            return edge(a[0].text, a[1].number, true);
-        case 21:
-            return digitsOf(static_cast<uint32_t>(a[0].number), 8, room);
-        case 22:
-            return edge(a[0].text, a[1].number, false);
-        case 23:
-            return repeated(' ', a[0].number);
-        default:
-            return repeated(a[0].text[0], a[0].text[0] ? a[1].number : 0);
-    }
+BuiltinResult builtinResult(Player& p, int f, const Argument* a, BuiltinRoom& room) {
+    return kHandlers[f](p, a, room);
 }
 
 Value callBuiltin(Player& p, int f) {
@@ -190,8 +222,15 @@ Value callBuiltin(Player& p, int f) {
         }
     }
     nextToken(p);
+    Argument arguments[3];
+    for (int i = 0; i < sig.argumentCount; ++i) {
+        const bool isText = args[i].isString();
+        const char* text = isText ? args[i].text : nullptr;
+        arguments[i] = {text, isText ? static_cast<uint32_t>(std::strlen(text)) : 0,
+                        isText ? 0 : args[i].number};
+    }
     BuiltinRoom room;
-    const BuiltinResult r = builtinResult(p, f, args, room);
+    const BuiltinResult r = builtinResult(p, f, arguments, room);
     if (r.message != kNoMessage) scriptError(p, r.message);
     const Value result =
         r.kind == ValueKind::Number ? Value::ofNumber(r.number) : Value::ofText(storedText(p, r));

@@ -24,8 +24,15 @@ struct BuiltinResult {
 };
 using BuiltinRoom = char[33];  // the longest text a call makes itself: 32 binary digits
 
+// An argument of a call: a number, or a terminated text and its length.
+struct Argument {
+    const char* text;
+    uint32_t length;
+    int32_t number;
+};
+
 // Function f on its checked arguments; changes nothing but the random sequence.
-BuiltinResult builtinResult(Player& p, int f, const Value* arguments, BuiltinRoom& room);
+BuiltinResult builtinResult(Player& p, int f, const Argument* arguments, BuiltinRoom& room);
 // One call of function f with its arguments, read at the read position; leaves the token
 // after the call current.
 Value callBuiltin(Player& p, int f);

@@ -15,5 +15,10 @@ int32_t compileValueExpression(Player& p, uint32_t at);
 // Runs compiled (a value of compileValueExpression) and leaves the tokenizer as reading the
 // expression would; false, with nothing changed, when the evaluator must read it instead.
 bool runValueExpression(Player& p, int32_t compiled, Value& result);
+// The same for an assignment, read after tokensBefore tokens, to the variable value stored
+// (of a name that ends in $ when isText): its result stored there as the assignment would
+// store it. False, with nothing changed, when the assignment must read it instead.
+bool storeValueExpression(Player& p, int32_t compiled, uint32_t tokensBefore, bool isText,
+                          Value& stored);
 
 }  // namespace zev

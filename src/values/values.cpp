@@ -6,6 +6,7 @@
 #include "platform/char_classes.h"
 #include "script/tokenizer.h"
 #include "values/expression.h"
+#include "values/value_steps.h"
 
 namespace zev {
 namespace {
@@ -112,18 +113,33 @@ void storeVariable(Player& p, int row, Value value) {
 
 namespace {
 
+// The equals sign at position, when the token there is a decoded one.
+const CachedToken* equalsAt(const Player& p, uint32_t position) {
+    const CachedToken& equals = p.tok.cacheTable[position];
+    if (!equals.decoded || !equals.token.tokenText || equals.token.tokenText[0] != '=')
+        return nullptr;
+    return &equals;
+}
+
 // The equals sign and the compiled expression behind it at position, when they give a
 // number, read and stored in the row as an assignment would, after tokensBefore tokens.
 bool storeCompiledNumber(Player& p, int row, uint32_t position, uint32_t tokensBefore) {
-    const CachedToken& equals = p.tok.cacheTable[position];
-    if (!equals.decoded || !equals.token.tokenText || equals.token.tokenText[0] != '=')
-        return false;
+    const CachedToken* equals = equalsAt(p, position);
     int32_t number;
-    if (!evaluateCompiledAt(p, equals.end, tokensBefore + 1, number)) return false;
+    if (!equals || !evaluateCompiledAt(p, equals->end, tokensBefore + 1, number)) return false;
     Value& stored = p.variables.rows[row].value;
     releaseValue(p, stored);
     stored = Value::ofNumber(number);
     return true;
+}
+
+// The same for an expression that gives a text or calls a function, stored in the row of a
+// name that ends in $ when isText.
+bool storeCompiledValue(Player& p, int row, bool isText, uint32_t position) {
+    const CachedToken* equals = equalsAt(p, position);
+    const int32_t compiled = equals ? p.tok.cacheTable[equals->end].expression : -1;
+    return compiled <= kFirstValueExpression &&
+           storeValueExpression(p, compiled, 1, isText, p.variables.rows[row].value);
 }
 
 }  // namespace
@@ -140,6 +156,8 @@ int assignToName(Player& p) {
     if (!known) name = normaliseName(p.tok.tokenText);
     const bool isString = known ? nameToken->nameIsString : name.isString;
     if (known && !isString && storeCompiledNumber(p, nameToken->variableRow, p.tok.readPosition, 0))
+        return nameToken->variableRow;
+    if (known && storeCompiledValue(p, nameToken->variableRow, isString, p.tok.readPosition))
         return nameToken->variableRow;
     nextToken(p);
     if (p.tok.tokenText[0] != '=') scriptError(p, kEqualsExpected);
