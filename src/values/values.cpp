@@ -113,14 +113,6 @@ void storeVariable(Player& p, int row, Value value) {
 
 namespace {
 
-// The equals sign at position, when the token there is a decoded one.
-const CachedToken* equalsAt(const Player& p, uint32_t position) {
-    const CachedToken& equals = p.tok.cacheTable[position];
-    if (!equals.decoded || !equals.token.tokenText || equals.token.tokenText[0] != '=')
-        return nullptr;
-    return &equals;
-}
-
 // The equals sign and the compiled expression behind it at position, when they give a
 // number, read and stored in the row as an assignment would, after tokensBefore tokens.
 bool storeCompiledNumber(Player& p, int row, uint32_t position, uint32_t tokensBefore) {
@@ -145,8 +137,8 @@ bool storeCompiledValue(Player& p, int row, bool isText, uint32_t position) {
 }  // namespace
 
 bool assignCompiledNumber(Player& p, const CachedToken& name) {
-    return name.token.tokenKind == TokenKind::Name && name.variableRow >= 0 && !name.nameIsString &&
-           storeCompiledNumber(p, name.variableRow, name.end, 1);
+    if (!isNumberName(name)) return false;
+    return storeCompiledNumber(p, name.variableRow, name.end, 1);
 }
 
 int assignToName(Player& p) {
