@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -552,6 +553,11 @@ TEST(ChunkEncoder, RoundTripsWithEveryOption) {
         o.boundaryStep = 1024;
         o.minChunkSize = 1400;  // the grid alone cannot meet this: fixed chunks are used
         expectRoundTrip(*data, o);
+        o = authoring::packingFor(authoring::PackEffort::Quick);
+        expectRoundTrip(*data, o);
+        o.copyAfterCopyPrice = 300;
+        o.boundaryStep = 1024;
+        expectRoundTrip(*data, o);
         o = {};
         o.endMarker = false;
         const Bytes s = authoring::packStream(*data, o);
@@ -587,6 +593,14 @@ TEST(ChunkEncoder, InvalidOptionsThrow) {
     o.rowBuffer = {1000, 0, 10};
     o.firstChunkMin = 1001;
     EXPECT_THROW(authoring::packStream(d, o), std::invalid_argument);
+    for (const auto price : {&PackOptions::tokenPrice, &PackOptions::copyAfterCopyPrice}) {
+        o = {};
+        o.*price = authoring::kMaxPrice;
+        EXPECT_NO_THROW(authoring::packStream(d, o));
+        o.*price = authoring::kMaxPrice + 1;
+        EXPECT_THROW(authoring::packStream(d, o), std::invalid_argument);
+        EXPECT_THROW(authoring::encodeChunk(d, o), std::invalid_argument);
+    }
     EXPECT_THROW(authoring::encodeChunk(Bytes(32768)), std::invalid_argument);
     EXPECT_THROW(authoring::storedChunk(Bytes(32768)), std::invalid_argument);
 }
@@ -626,43 +640,207 @@ TEST(ChunkEncoder, ShortInputIsOneChunk) {
     }
 }
 
-// The cheapest coding by brute force over every copy of every reachable source.
-size_t bruteForceChunkBytes(const Bytes& d) {
+// What a parse costs at token prices (PackOptions): its bytes in 1 / kPriceScale bytes plus
+// the prices of its tokens; its tokens break ties.
+struct ParsePrice {
+    uint64_t price = 0;
+    uint32_t tokens = 0;
+    auto operator<=>(const ParsePrice&) const = default;
+};
+
+struct Prices {
+    uint32_t token = 0, copyAfterCopy = 0;
+};
+
+ParsePrice priceOf(const std::vector<Token>& tokens, Prices p) {
+    ParsePrice total;
+    bool afterCopy = false;
+    for (const Token& t : tokens) {
+        const uint32_t bytes =
+            t.copy ? (t.length <= 255 ? 3 : 4) : t.length + (t.length <= 63 ? 1 : 2);
+        total.price +=
+            bytes * authoring::kPriceScale + p.token + (t.copy && afterCopy ? p.copyAfterCopy : 0);
+        ++total.tokens;
+        afterCopy = t.copy;
+    }
+    return total;
+}
+
+// The cheapest coded parse by brute force over every literal run and every copy of every
+// reachable source, by the kind of its last token (a run, or nothing yet; a copy).
+ParsePrice bruteForceParse(const Bytes& d, Prices p = {}) {
     const size_t n = d.size();
-    std::vector<size_t> cost(n + 1, SIZE_MAX);
-    cost[0] = 0;
-    // longest[i][s]: common prefix of the suffixes at i and s (s < i).
+    constexpr ParsePrice kNone{UINT64_MAX, 0};
+    std::vector<std::array<ParsePrice, 2>> best(n + 1, {kNone, kNone});
+    best[0][0] = {};
+    // lcp[i][s]: common prefix of the suffixes at i and s.
     std::vector<std::vector<uint32_t>> lcp(n + 1, std::vector<uint32_t>(n + 1, 0));
     for (size_t i = n; i-- > 0;)
         for (size_t s = n; s-- > 0;) lcp[i][s] = d[i] == d[s] ? lcp[i + 1][s + 1] + 1 : 0;
+    const auto extend = [kNone](ParsePrice from, uint64_t price) {
+        return from.price == UINT64_MAX ? kNone : ParsePrice{from.price + price, from.tokens + 1};
+    };
     for (size_t k = 1; k <= n; ++k) {
         for (size_t j = (k > 16383 ? k - 16383 : 0); j < k; ++j) {
             const size_t len = k - j;
-            cost[k] = std::min(cost[k], cost[j] + len + (len <= 63 ? 1 : 2));
+            const uint64_t price = (len + (len <= 63 ? 1 : 2)) * authoring::kPriceScale + p.token;
+            for (const ParsePrice& from : best[j])
+                best[k][0] = std::min(best[k][0], extend(from, price));
         }
-        for (size_t i = 0; i + 1 <= k; ++i) {
+        for (size_t i = 0; i < k; ++i) {
             const size_t len = k - i;
             bool found = false;
             for (size_t s = 0; s < std::min<size_t>(i, 16384) && !found; ++s)
                 found = lcp[i][s] >= len;
-            if (found) cost[k] = std::min(cost[k], cost[i] + (len <= 255 ? 3 : 4));
+            if (!found) continue;
+            const uint64_t price = (len <= 255 ? 3 : 4) * authoring::kPriceScale + p.token;
+            best[k][1] = std::min(
+                best[k][1],
+                std::min(extend(best[i][0], price), extend(best[i][1], price + p.copyAfterCopy)));
         }
     }
-    return std::min(cost[n] + 2, n + 2);
+    return std::min(best[n][0], best[n][1]);
 }
 
-TEST(ChunkEncoder, ParseIsOptimalOnSmallInputs) {
+// Random small inputs of few letters, some with a run of one byte in them.
+std::vector<Bytes> smallInputs(int count) {
+    std::vector<Bytes> inputs;
     std::mt19937 rng(77);
-    for (int iter = 0; iter < 150; ++iter) {
-        const size_t n = 1 + rng() % (iter < 100 ? 90 : 330);
+    for (int iter = 0; iter < count; ++iter) {
+        const size_t n = 1 + rng() % (iter < count * 2 / 3 ? 90 : 330);
         const uint32_t alphabet = 1 + rng() % 4;
         Bytes d = randomBytes(n, static_cast<uint32_t>(iter), alphabet);
         if (iter % 5 == 0)
             std::fill(d.begin() + static_cast<long>(n / 3), d.begin() + static_cast<long>(n / 2),
                       0x33);
-        ASSERT_EQ(authoring::encodeChunk(d).size(), bruteForceChunkBytes(d))
-            << "iteration " << iter;
+        inputs.push_back(std::move(d));
     }
+    return inputs;
+}
+
+// The smallest coded chunk, or the stored one when that is not larger; of the smallest, one
+// with the fewest tokens.
+TEST(ChunkEncoder, ParseIsOptimalOnSmallInputs) {
+    int iter = 0;
+    for (const Bytes& d : smallInputs(150)) {
+        SCOPED_TRACE(iter++);
+        const Bytes chunk = authoring::encodeChunk(d);
+        const ParsePrice best = bruteForceParse(d);
+        const size_t codedBytes = best.price / authoring::kPriceScale + 2;
+        ASSERT_EQ(chunk.size(), std::min(codedBytes, d.size() + 2));
+        if (!isStoredChunk(readChunkWord(chunk.data()))) {
+            EXPECT_EQ(tokensOf(chunk).size(), best.tokens);
+        }
+    }
+}
+
+// With prices on tokens the parse is the cheapest at those prices, bytes and prices counted.
+TEST(ChunkEncoder, PricedParseIsOptimalOnSmallInputs) {
+    for (const Prices p : {Prices{96, 0}, Prices{0, 128}, Prices{200, 300}, Prices{1000, 0}}) {
+        SCOPED_TRACE(testing::Message() << "prices " << p.token << ", " << p.copyAfterCopy);
+        PackOptions o;
+        o.tokenPrice = p.token;
+        o.copyAfterCopyPrice = p.copyAfterCopy;
+        int iter = 0;
+        for (const Bytes& d : smallInputs(60)) {
+            SCOPED_TRACE(iter++);
+            const Bytes stream = authoring::packStream(d, o);
+            // A single chunk, as the map's is, is the stream's without the end marker.
+            EXPECT_EQ(authoring::encodeChunk(d, o), Bytes(stream.begin(), stream.end() - 2));
+            if (isStoredChunk(readChunkWord(stream.data()))) continue;
+            EXPECT_EQ(priceOf(tokensOf(stream), p).price, bruteForceParse(d, p).price);
+        }
+    }
+}
+
+// Copies right behind copies in a chunk's tokens.
+size_t copiesAfterCopies(const std::vector<Token>& tokens) {
+    size_t n = 0;
+    for (size_t i = 1; i < tokens.size(); ++i) n += tokens[i].copy && tokens[i - 1].copy;
+    return n;
+}
+
+// On text and pictures of one chunk, prices buy fewer tokens (or fewer copies behind copies)
+// for at most their price in bytes each, and the quick packing's stay within 0.3%.
+TEST(ChunkEncoder, PricesTradeBoundedBytesForFewerTokens) {
+    Bytes linear = authoring::syntheticLinearPicture(43);
+    linear.resize(16000);
+    const std::vector<Bytes> inputs = {authoring::syntheticCp866Text(16000, 41),
+                                       authoring::syntheticPlanarPicture(0, 20, 42), linear};
+    for (const Bytes& d : inputs) {
+        ASSERT_LE(d.size(), 16384u);
+        const Bytes exact = authoring::packStream(d);
+        const std::vector<Token> exactTokens = tokensOf(exact);
+        for (const Prices p :
+             {Prices{authoring::kQuickTokenPrice, authoring::kQuickCopyAfterCopyPrice},
+              Prices{128, 0}, Prices{0, 256}}) {
+            SCOPED_TRACE(testing::Message()
+                         << d.size() << " bytes, prices " << p.token << ", " << p.copyAfterCopy);
+            PackOptions o;
+            o.tokenPrice = p.token;
+            o.copyAfterCopyPrice = p.copyAfterCopy;
+            const Bytes priced = authoring::packStream(d, o);
+            const std::vector<Token> pricedTokens = tokensOf(priced);
+            EXPECT_LE(pricedTokens.size(), exactTokens.size());
+            EXPECT_LE(priceOf(pricedTokens, p), priceOf(exactTokens, p));
+            const size_t fewer = exactTokens.size() - pricedTokens.size();
+            const size_t fewerBehind =
+                copiesAfterCopies(exactTokens) -
+                std::min(copiesAfterCopies(exactTokens), copiesAfterCopies(pricedTokens));
+            EXPECT_LE((priced.size() - exact.size()) * authoring::kPriceScale,
+                      fewer * p.token + fewerBehind * p.copyAfterCopy);
+            if (p.token == authoring::kQuickTokenPrice) {
+                EXPECT_LE(priced.size() * 1000, exact.size() * 1003);
+            }
+        }
+    }
+}
+
+// A copy of 5 bytes inside a literal run saves a byte for two tokens more: it stays while a
+// token costs less than half a byte.
+TEST(ChunkEncoder, TokenPriceDropsACopyWorthLessThanItsTokens) {
+    Bytes d;
+    for (uint8_t b = 100; b < 110; ++b) d.push_back(b);
+    d.insert(d.end(), {'h', 'e', 'l', 'l', 'o'});
+    for (uint8_t b = 110; b < 120; ++b) d.push_back(b);
+    d.insert(d.end(), {'h', 'e', 'l', 'l', 'o'});
+    for (uint8_t b = 120; b < 130; ++b) d.push_back(b);
+    d.insert(d.end(), 40, 'z');  // a run: one literal byte and a copy, whatever the price
+    const struct {
+        uint32_t price;
+        size_t tokens, bytes;
+    } cases[] = {{0, 4, 2 + 26 + 3 + 12 + 3},
+                 {authoring::kPriceScale / 2 - 1, 4, 2 + 26 + 3 + 12 + 3},
+                 {authoring::kPriceScale / 2 + 1, 2, 2 + 42 + 3}};
+    for (const auto& c : cases) {
+        PackOptions o;
+        o.tokenPrice = c.price;
+        o.endMarker = false;
+        const Bytes chunk = authoring::packStream(d, o);
+        EXPECT_EQ(tokensOf(chunk).size(), c.tokens) << "price " << c.price;
+        EXPECT_EQ(chunk.size(), c.bytes) << "price " << c.price;
+    }
+}
+
+// Of two sources as long, a copy names one far enough back not to overlap the bytes it
+// writes; a run, which only its own last byte starts, still names that.
+TEST(ChunkEncoder, CopiesNameAFarSourceWhenOneIsAsLong) {
+    const Bytes digits = bytesOf("0123456789");
+    Bytes d = digits;
+    for (uint8_t b = 'a'; b < 'a' + 40; ++b) d.push_back(b);
+    d.insert(d.end(), digits.begin(), digits.end());  // from 50 bytes back only
+    d.insert(d.end(), digits.begin(), digits.end());  // from 10 or 60 bytes back
+    d.push_back('!');
+    d.insert(d.end(), 50, '#');  // a run: from 1 byte back only
+    const Bytes chunk = authoring::encodeChunk(d);
+    ASSERT_EQ(head(decode(chunk)), d);
+    std::vector<uint32_t> distances;
+    uint32_t at = 0;
+    for (const Token& t : tokensOf(chunk)) {
+        if (t.copy) distances.push_back(at - t.offset);
+        at += t.length;
+    }
+    EXPECT_EQ(distances, (std::vector<uint32_t>{50, 60, 1}));
 }
 
 TEST(ChunkEncoder, CopyMayRunPastTheReachableSources) {
@@ -822,12 +1000,16 @@ TEST(ChunkEncoder, LowerBoundHoldsAndIsTightForOneChunk) {
         stored.storedOnly = true;
         PackOptions small;
         small.maxChunkSize = 1000;
-        for (const PackOptions& o : {PackOptions{}, searched(), stored, small})
+        const PackOptions quick = authoring::packingFor(authoring::PackEffort::Quick);
+        const PackOptions smallest = authoring::packingFor(authoring::PackEffort::Smallest);
+        for (const PackOptions& o : {PackOptions{}, searched(), stored, small, quick})
             EXPECT_LE(bound, authoring::packStream(d, o).size());
         // One coded chunk with every byte reachable is the cheapest parse itself.
-        const Bytes one = authoring::packStream(d);
-        if (d.size() <= 16384 && authoring::analyzeStream(one).codedChunks == 1) {
-            EXPECT_EQ(bound + 2, one.size());
+        for (const PackOptions& o : {PackOptions{}, smallest}) {
+            const Bytes one = authoring::packStream(d, o);
+            if (d.size() <= 16384 && authoring::analyzeStream(one).codedChunks == 1) {
+                EXPECT_EQ(bound + 2, one.size());
+            }
         }
     }
     // A repeat farther than any chunk can reach is one copy for the bound only.

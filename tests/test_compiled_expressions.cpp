@@ -249,6 +249,8 @@ TEST_F(PlayedScript, ErrorsInReplayedStatementsComeWhereASlowRunMeetsThem) {
         "for i = 1 to 3: if i = 3 then gosub x\nnext: end\nx: next\n",
         "d = 3: for i = 1 to 5: d = d - 1: if 6 / d > 0 then y = 1\nnext\n",
         "for i = 1 to 4: if i < 3 then y = 1 else y = 2\nnext: else\n",
+        "10 data 1, 2\nfor i = 1 to 4\nreset 10\nfor j = 1 to i\nread a\nnext\nnext\n",
+        "for i = 1 to 3\nread a\nreset e\nnext\ndata 1\ne: x = 1\n",
     };
     for (const char* source : sources) EXPECT_EQ(expectQuickRunsAsSlow(source), 1) << source;
 }
@@ -319,7 +321,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "t$ = \"abc\": n = 0\nfor i = 1 to 1000\n"
                    "s$ = mid(t$, (i - (i / 3) * 3) + 1, 2) + str(i): n = n + len(s$): next\n"
                    "print n; s$\n",
-                   "4560bc1000\r\n"}),
+                   "4560bc1000\r\n"},
+        ResultCase{"reads_after_a_reset_to_the_start",
+                   "10 data 2, \"x\", y\ns = 0\nfor i = 1 to 300\nreset 10\nread a\n"
+                   "read b$: read c$\ns = s + a\nnext\nprint s; b$; c$\n",
+                   "600xy\r\n"},
+        ResultCase{"reads_across_data_lines_after_a_reset_to_a_label",
+                   "s = 0\nfor i = 1 to 200\nreset d\nfor j = 1 to 3: read a: s = s + a: next\n"
+                   "next\nprint s\nend\nd: data 1\ndata 2, 3\n",
+                   "1200\r\n"},
+        ResultCase{"a_number_variable_taking_text_and_numbers",
+                   "10 data \"q\", 5\nfor i = 1 to 300: reset 10: read a: read b: reset 10\n"
+                   "read b\nnext: print a; b\n",
+                   "qq\r\n"},
+        ResultCase{"a_next_shared_by_two_loops",
+                   "c = 0: k = 0\ntop: k = k + 1\n"
+                   "if k = 1 then for i = 1 to 50: c = c + 1: goto n\n"
+                   "for i = 1 to 50: c = c + 2: goto n\nn: next\nif k < 2 then top\nprint c\n",
+                   "150\r\n"}),
     CaseName());
 
 }  // namespace

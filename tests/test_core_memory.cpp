@@ -92,5 +92,29 @@ TEST_F(TrackedMemory, ShortMemoryAndAFullTableAreNotEnoughMemory) {
     EXPECT_EQ(machine.memory.liveBytes(), uint64_t{kAllocationSlots - 1});
 }
 
+// Bytes held outside the heap cost what an allocation of their size costs, and fail as it does.
+TEST_F(TrackedMemory, HeldBytesCountAsAnAllocation) {
+    static const char held[4] = {};
+    trackedHold(p, held, 60000);
+    EXPECT_EQ(machine.memory.freeBytes(), 40000u);
+    EXPECT_EQ(machine.memory.allocationCount(), 1u);
+    ASSERT_EQ(p.allocations.count, 1);
+    EXPECT_EQ(p.allocations.entries[0].address, held);
+    EXPECT_EQ(p.allocations.entries[0].size, 60000u);
+
+    EXPECT_EQ(exitOf([](Player& q) { trackedHold(q, held, 40001); }), 1);
+    EXPECT_EQ(console(), "\r\nZEV Player: ERR 002: Not enough memory\r\n");
+    EXPECT_EQ(p.allocations.count, 2);
+    EXPECT_EQ(p.allocations.entries[1].address, nullptr);
+    EXPECT_EQ(machine.memory.freeBytes(), 40000u);
+
+    EXPECT_EQ(exitOf([](Player& q) {
+                  while (q.allocations.count < kAllocationSlots) trackedAlloc(q, 1);
+                  trackedHold(q, held, 10);
+              }),
+              1);
+    EXPECT_EQ(machine.memory.freeBytes(), 40000u - (kAllocationSlots - 2));
+}
+
 }  // namespace
 }  // namespace zev

@@ -83,20 +83,25 @@ TEST_F(FontsTest, SelectingAFontBeyondTheLibraryKeepsTheCurrentOne) {
     }
 }
 
+// Glyphs read the library's bytes with each row's left byte first: only the glyph data of
+// fonts 9 to 16 pixels wide has its words turned round; headers and other fonts read as stored.
 TEST_F(FontsTest, OnlyFontsNineToSixteenPixelsWideSwapTheirRowBytes) {
     const Bytes file = join({fontRecord(8, 8, 8), fontRecord(12, 20, 40), fontRecord(17, 8, 24)});
     writeLibrary(file);
     loadFontLibrary(p);
-    const uint8_t* data = p.fontLibrary.data;
+    auto byte = [&](uint32_t at) { return fontLibraryByte(p.fontLibrary, at); };
     const uint32_t narrow = 8, wide = p.fontLibrary.fontOffsets[1] + 8,
                    wider = p.fontLibrary.fontOffsets[2] + 8;
-    EXPECT_EQ(data[narrow], file[narrow]);
-    EXPECT_EQ(data[narrow + 1], file[narrow + 1]);
-    EXPECT_EQ(data[wide], file[wide + 1]);
-    EXPECT_EQ(data[wide + 1], file[wide]);
-    EXPECT_EQ(data[wide + 40 * 256 - 1], file[wide + 40 * 256 - 2]);
-    EXPECT_EQ(data[wider], file[wider]);
-    EXPECT_EQ(data[wider + 1], file[wider + 1]);
+    EXPECT_EQ(byte(narrow), file[narrow]);
+    EXPECT_EQ(byte(narrow + 1), file[narrow + 1]);
+    EXPECT_EQ(byte(wide - 8), file[wide - 8]);
+    EXPECT_EQ(byte(wide - 1), file[wide - 1]);
+    EXPECT_EQ(byte(wide), file[wide + 1]);
+    EXPECT_EQ(byte(wide + 1), file[wide]);
+    EXPECT_EQ(byte(wide + 40 * 256 - 1), file[wide + 40 * 256 - 2]);
+    EXPECT_EQ(byte(wider - 8), file[wider - 8]);
+    EXPECT_EQ(byte(wider), file[wider]);
+    EXPECT_EQ(byte(wider + 1), file[wider + 1]);
 }
 
 TEST_F(FontsTest, SixteenRecordsAreTakenAndTheRestIgnored) {
@@ -180,6 +185,30 @@ TEST_F(FontsTest, TheTextScreenTakesTheFirst8x16RecordOfTheSameRead) {
             EXPECT_EQ(fresh.textFont.row('A', 3), text[8 + 'A' * 16 + 3]);
         }
     }
+}
+
+// The library costs the far heap its length, as one allocation, whatever of it is read later;
+// a heap too small for it ends the player at the load.
+TEST_F(FontsTest, TheLibraryCostsTheFarHeapItsLength) {
+    const Bytes lib = join({fontRecord(8, 8, 8), fontRecord(16, 16, 32)});
+    writeLibrary(lib);
+    const uint64_t before = m.memory.liveBytes(), count = m.memory.allocationCount();
+    loadFontLibrary(p);
+    EXPECT_EQ(m.memory.liveBytes() - before, lib.size());
+    EXPECT_EQ(m.memory.allocationCount() - count, 1u);
+
+    consoleSince();
+    {
+        MachineConfig small;
+        small.memoryLimit = lib.size() - 1;
+        Machine fresh(small, host, file.f);
+        Player q(fresh);
+        q.dataDir = p.dataDir;
+        EXPECT_THROW(loadFontLibrary(q), PlayerExit);
+        EXPECT_FALSE(q.fontLibrary.loaded);
+        EXPECT_EQ(fresh.memory.liveBytes(), 0u);
+    }
+    EXPECT_NE(consoleSince().find("ERR 002: Not enough memory"), std::string::npos);
 }
 
 TEST_F(FontsTest, MissingLibraryIsReportedByItsName) {

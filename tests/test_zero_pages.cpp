@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/zero_pages.h"
 
@@ -52,6 +53,25 @@ TEST(ZeroedBytes, ReleasedAndClearedWindowsReadAsZeros) {
     EXPECT_EQ(cleared[1], 3);
     ZeroedBytes other(4096);  // another size is mapped on its own
     EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](uint8_t b) { return b == 0; }));
+}
+
+// Windows are mapped ahead together and kept when released: more of them than either holds,
+// written and released, and taken again, still read as zeros and stay apart.
+TEST(ZeroedBytes, ManyWindowsAtOnceStayApartAndComeBackAsZeros) {
+    for (int run = 0; run < 2; ++run) {
+        std::vector<ZeroedBytes> windows;
+        for (int i = 0; i < 11; ++i) windows.emplace_back(65536);
+        for (size_t i = 0; i < windows.size(); ++i) {
+            ZeroedBytes& w = windows[i];
+            ASSERT_TRUE(std::all_of(w.begin(), w.end(), [](uint8_t b) { return b == 0; }))
+                << run << " " << i;
+            std::fill(w.begin(), w.end(), static_cast<uint8_t>(i + 1));
+        }
+        for (size_t i = 0; i < windows.size(); ++i) {
+            EXPECT_EQ(windows[i][0], i + 1) << i;
+            EXPECT_EQ(windows[i][65535], i + 1) << i;
+        }
+    }
 }
 
 }  // namespace

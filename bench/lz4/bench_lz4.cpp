@@ -42,10 +42,12 @@ size_t lz4hc(const uint8_t* data, size_t n) {
 
 struct Sizes {
     size_t unpacked = 0, ours = 0, lz4 = 0, lz4PerChunk = 0, bound = 0, boundPerChunk = 0;
+    size_t tokens = 0, chunks = 0;  // of ours (each token is a step of the decoder)
     double seconds = 0;
     void add(const Sizes& s) {
         unpacked += s.unpacked, ours += s.ours, lz4 += s.lz4, lz4PerChunk += s.lz4PerChunk;
         bound += s.bound, boundPerChunk += s.boundPerChunk, seconds += s.seconds;
+        tokens += s.tokens, chunks += s.chunks;
     }
 };
 
@@ -80,6 +82,9 @@ Sizes measure(const bench::RatioBlock& block, authoring::PackEffort effort) {
     s.unpacked = block.data.size();
     const Bytes ours = packedByWriter(block, effort, s.seconds);
     s.ours = ours.size();
+    const authoring::TokenStats t = authoring::analyzeStream(ours);
+    s.tokens = t.shortLiterals + t.longLiterals + t.shortCopies + t.longCopies;
+    s.chunks = t.storedChunks + t.codedChunks;
     s.lz4 = lz4hc(block.data.data(), block.data.size());
     // LZ4 HC of each chunk alone; and the bound of each chunk: its tokens (the bound's 2 bytes
     // of end marker stand for the chunk word), or its bytes as a stored chunk.
@@ -94,11 +99,11 @@ Sizes measure(const bench::RatioBlock& block, authoring::PackEffort effort) {
 
 void printRow(const std::string& name, const Sizes& s) {
     const auto ratio = [](size_t a, size_t b) { return b ? static_cast<double>(a) / b : 0.0; };
-    std::printf("%-40s %8zu %8zu %8zu %6.3f %6.3f %8zu %6.3f %8zu %6.3f %8zu %6.3f %7.0f\n",
+    std::printf("%-40s %8zu %8zu %8zu %6.3f %6.3f %8zu %6.3f %8zu %6.3f %8zu %6.3f %6.0f %7.0f\n",
                 name.c_str(), s.unpacked, s.ours, s.lz4, ratio(s.ours, s.unpacked),
                 ratio(s.ours, s.lz4), s.bound, ratio(s.bound, s.lz4), s.lz4PerChunk,
                 ratio(s.ours, s.lz4PerChunk), s.boundPerChunk, ratio(s.ours, s.boundPerChunk),
-                s.seconds * 1000);
+                ratio(s.tokens, s.chunks), s.seconds * 1000);
 }
 
 void printRatioTable(const std::vector<bench::RatioBlock>& blocks, authoring::PackEffort effort) {
@@ -107,13 +112,14 @@ void printRatioTable(const std::vector<bench::RatioBlock>& blocks, authoring::Pa
         "LZ4 HC = LZ4_compress_HC level %d over the whole unpacked block;\n"
         "bound = no chunk stream of the block can be smaller;\n"
         "LZ4/ch = LZ4 HC restarted where ours restarts (each chunk alone, + 2 bytes);\n"
-        "bnd/ch = no chunk stream restarting where ours restarts can be smaller.\n",
+        "bnd/ch = no chunk stream restarting where ours restarts can be smaller;\n"
+        "tok/ch = tokens per chunk of ours.\n",
         effort == authoring::PackEffort::Smallest ? "--smallest: boundaries searched"
                                                   : "default: chunks as long as allowed",
         LZ4HC_CLEVEL_MAX);
-    std::printf("%-40s %8s %8s %8s %6s %6s %8s %6s %8s %6s %8s %6s %7s\n", "block", "unpacked",
+    std::printf("%-40s %8s %8s %8s %6s %6s %8s %6s %8s %6s %8s %6s %6s %7s\n", "block", "unpacked",
                 "ours", "LZ4 HC", "ratio", "/LZ4", "bound", "/LZ4", "LZ4/ch", "/ch", "bnd/ch",
-                "/bnd", "ms");
+                "/bnd", "tok/ch", "ms");
     std::map<std::string, Sizes> groups;
     for (const bench::RatioBlock& block : blocks) {
         const Sizes s = measure(block, effort);

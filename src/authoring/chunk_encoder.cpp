@@ -13,9 +13,15 @@ namespace {
 // ---------------------------------------------------------------- token format
 
 constexpr uint32_t kMinCopy = 3;  // a copy of 3 costs 3 bytes; shorter ones never pay
+// A copy's source this far back does not overlap the two 16-byte moves of a short copy; a
+// nearer one is replaced by one as long this far back when one of the kSourceSearch
+// suffixes on either side of the copy's in suffix order is.
+constexpr uint32_t kFarSource = 32;
+constexpr int32_t kSourceSearch = 64;
 
-// Costs are bytes * kUnit + tokens, so that among parses of equal size the one with fewer
-// tokens wins (kUnit is above the token count of any input the parse is given).
+// Costs are bytes * kUnit plus the tokens' prices, at least 1 each, so that among parses of
+// equal size the one with fewer tokens wins (kUnit is above the token count of any input the
+// parse is given).
 constexpr int64_t kUnit = int64_t{1} << 24;
 constexpr int64_t kInfinite = std::numeric_limits<int64_t>::max() / 4;
 
@@ -34,6 +40,8 @@ class MatchIndex {
     uint32_t size() const { return n_; }
     int32_t rankOf(uint32_t i) const { return rank_[i]; }
     int32_t suffixAt(int32_t r) const { return sa_[r]; }
+    // The common prefix of the suffixes ranked r - 1 and r, 1 <= r < n.
+    uint32_t lcpAt(int32_t r) const { return table_[static_cast<size_t>(r)]; }
     // Minimum of lcp[l..r], 1 <= l <= r < n: the common prefix of the suffixes ranked l-1 and r.
     uint32_t lcpBetween(int32_t l, int32_t r) const {
         const uint32_t span = static_cast<uint32_t>(r - l + 1);
@@ -223,10 +231,11 @@ void findMatches(const MatchIndex& index, RankSet& set, uint32_t p, uint32_t e, 
 
 // ---------------------------------------------------------------- optimal parse
 //
-// cost[k] is the cheapest coding of the first k bytes. A literal run j..k costs
-// (k - j) + 1 bytes for 1..63 bytes and (k - j) + 2 for 64..16383; a copy i..k costs 3 bytes
-// for 3..255 bytes and 4 for 256..65535, whichever source it names, so what matters at each
-// start i is only its longest match L(i), i.e. the reach end(i) = i + L(i).
+// cost[e][k] is the cheapest coding of the first k bytes whose last token is of kind e (a
+// copy right behind a copy may cost more than one behind a literal run). A literal run j..k
+// costs (k - j) + 1 bytes for 1..63 bytes and (k - j) + 2 for 64..16383; a copy i..k costs 3
+// bytes for 3..255 bytes and 4 for 256..65535, whichever source it names, so what matters at
+// each start i is only its longest match L(i), i.e. the reach end(i) = i + L(i).
 //
 // Copies: the starts i from which k can be reached are those with i + 3 <= k <= end(i).
 // With the suffix minimum end'(i) = min(end(i), end(i + 1), ...), which is nondecreasing,
@@ -236,23 +245,48 @@ void findMatches(const MatchIndex& index, RankSet& set, uint32_t p, uint32_t e, 
 // where that shifted source would be the unreachable position 16384. The part
 // (end'(i), end(i)] that the windows miss there is handled exactly by a small heap.
 
-struct Step {
-    bool copy;      // the token ending here is a copy (else a literal run)
-    uint32_t from;  // where that token starts
+// What a parse weighs beside its bytes, in 1 / kUnit bytes. Each token is a step of the
+// decoder and a branch on its kind, which a copy right behind a copy mispredicts most (a
+// literal run is mostly followed by a copy, a copy by a run).
+struct Prices {
+    int64_t token = 1;          // 1: among parses of one size, the fewest tokens
+    int64_t copyAfterCopy = 0;  // on top of the token's price
 };
+
+// The ends of a prefix's parse by the kind of its last token.
+enum Last : uint8_t { kRun = 0, kCopy = 1 };  // kRun also for the empty prefix
 
 struct Extra {
     int64_t cost;
     uint32_t first, last;  // the copy can end at first..last
     uint32_t from;
+    uint32_t bytes;  // the prefix's bytes and the copy's token
 };
 
 struct ParseState {
-    std::vector<int64_t> cost;
-    std::vector<Step> step;
+    // cost[e][k], bytes[e][k]: the cheapest parse of the first k bytes that ends in kind e;
+    // from[e][k]: where its last token starts.
+    std::vector<int64_t> cost[2];
+    std::vector<uint32_t> bytes[2];
+    std::vector<uint32_t> from[2];
+    int64_t copyAfterCopy = 0;
     std::vector<uint32_t> reachEnd;  // end'(i)
     std::vector<uint32_t> qShortLit, qLongLit, qShortCopy, qLongCopy;
     std::vector<Extra> pending, active;
+
+    // The kind the cheapest parse of the first k bytes ends in (a copy on ties).
+    Last last(uint32_t k) const { return cost[kCopy][k] <= cost[kRun][k] ? kCopy : kRun; }
+    int64_t best(uint32_t k) const { return cost[last(k)][k]; }
+    // The kind the cheapest parse of the first k bytes ends in when a copy follows.
+    Last lastBeforeCopy(uint32_t k) const {
+        return cost[kCopy][k] + copyAfterCopy <= cost[kRun][k] ? kCopy : kRun;
+    }
+    int64_t bestBeforeCopy(uint32_t k) const {
+        const Last e = lastBeforeCopy(k);
+        return cost[e][k] + (e == kCopy ? copyAfterCopy : 0);
+    }
+    // The packed bytes of the cheapest parse of the first k bytes.
+    uint32_t packed(uint32_t k) const { return bytes[last(k)][k]; }
 };
 
 // A monotonic queue of positions by ascending key, in caller-provided storage.
@@ -273,16 +307,20 @@ struct MinQueue {
 };
 
 // literalMax: the longest literal run (the format's 16383; the lower bound allows more).
-void parse(const std::vector<uint16_t>& length, ParseState& st,
+void parse(const std::vector<uint16_t>& length, ParseState& st, const Prices& prices,
            uint32_t literalMax = kLongLiteralMax) {
     const uint32_t n = static_cast<uint32_t>(length.size());
-    st.cost.assign(n + 1, kInfinite);
-    st.step.assign(n + 1, Step{false, 0});
+    const int64_t w = prices.token;
+    st.copyAfterCopy = prices.copyAfterCopy;
+    for (int e : {kRun, kCopy}) {
+        st.cost[e].assign(n + 1, kInfinite);
+        st.bytes[e].assign(n + 1, 0);
+        st.from[e].assign(n + 1, 0);
+    }
     st.reachEnd.resize(n + 1);
     for (auto* q : {&st.qShortLit, &st.qLongLit, &st.qShortCopy, &st.qLongCopy}) q->resize(n + 1);
     st.pending.clear();
     st.active.clear();
-    auto& cost = st.cost;
     auto& reachEnd = st.reachEnd;
     {
         uint32_t m = n;
@@ -291,11 +329,14 @@ void parse(const std::vector<uint16_t>& length, ParseState& st,
             reachEnd[i] = m;
         }
     }
-    cost[0] = 0;
+    st.cost[kRun][0] = 0;
     MinQueue shortLit{st.qShortLit.data()}, longLit{st.qLongLit.data()};
     MinQueue shortCopy{st.qShortCopy.data()}, longCopy{st.qLongCopy.data()};
-    const auto litKey = [&](uint32_t j) { return cost[j] - static_cast<int64_t>(j) * kUnit; };
-    const auto copyKey = [&](uint32_t i) { return cost[i]; };
+    const auto litKey = [&](uint32_t j) { return st.best(j) - static_cast<int64_t>(j) * kUnit; };
+    const auto copyKey = [&](uint32_t i) { return st.bestBeforeCopy(i); };
+    const auto copyBytes = [&](uint32_t i, uint32_t token) {
+        return st.bytes[st.lastBeforeCopy(i)][i] + token;
+    };
     // pending: by first ascending; active: by cost ascending (both as binary heaps).
     const auto laterFirst = [](const Extra& a, const Extra& b) { return a.first > b.first; };
     const auto dearer = [](const Extra& a, const Extra& b) { return a.cost > b.cost; };
@@ -311,12 +352,14 @@ void parse(const std::vector<uint16_t>& length, ParseState& st,
                 const uint32_t first = std::max(reachEnd[i] + 1, i + kMinCopy);
                 const uint32_t shortLast = std::min(end, i + kShortCopyMax);
                 if (first <= shortLast) {
-                    pending.push_back({cost[i] + 3 * kUnit + 1, first, shortLast, i});
+                    pending.push_back(
+                        {copyKey(i) + 3 * kUnit + w, first, shortLast, i, copyBytes(i, 3)});
                     std::push_heap(pending.begin(), pending.end(), laterFirst);
                 }
                 const uint32_t longFirst = std::max(first, i + kShortCopyMax + 1);
                 if (longFirst <= end) {
-                    pending.push_back({cost[i] + 4 * kUnit + 1, longFirst, end, i});
+                    pending.push_back(
+                        {copyKey(i) + 4 * kUnit + w, longFirst, end, i, copyBytes(i, 4)});
                     std::push_heap(pending.begin(), pending.end(), laterFirst);
                 }
             }
@@ -328,24 +371,32 @@ void parse(const std::vector<uint16_t>& length, ParseState& st,
         shortLit.dropBelow(k > kShortLiteralMax ? k - kShortLiteralMax : 0);
         longLit.dropBelow(k > literalMax ? k - literalMax : 0);
 
-        int64_t best = litKey(shortLit.front()) + static_cast<int64_t>(k + 1) * kUnit + 1;
-        Step how{false, shortLit.front()};
+        // The cheapest parse ending in a literal run j..k.
+        uint32_t run = shortLit.front(), runHeader = 1;
+        int64_t runCost = litKey(run) + static_cast<int64_t>(k + 1) * kUnit + w;
         if (!longLit.empty()) {
-            const int64_t c = litKey(longLit.front()) + static_cast<int64_t>(k + 2) * kUnit + 1;
-            if (c < best) best = c, how = Step{false, longLit.front()};
+            const int64_t c = litKey(longLit.front()) + static_cast<int64_t>(k + 2) * kUnit + w;
+            if (c < runCost) runCost = c, run = longLit.front(), runHeader = 2;
         }
+        st.cost[kRun][k] = runCost;
+        st.from[kRun][k] = run;
+        st.bytes[kRun][k] = st.packed(run) + (k - run) + runHeader;
 
+        // The cheapest parse ending in a copy.
         if (k >= kMinCopy) shortCopy.push(k - kMinCopy, copyKey);
         if (k >= kShortCopyMax + 1) longCopy.push(k - kShortCopyMax - 1, copyKey);
         shortCopy.dropBelow(std::max(lo, k > kShortCopyMax ? k - kShortCopyMax : 0));
         longCopy.dropBelow(lo);
+        int64_t copyCost = kInfinite;
+        uint32_t copyFrom = 0, copyPacked = 0;
         if (!shortCopy.empty() && shortCopy.front() >= lo) {
-            const int64_t c = cost[shortCopy.front()] + 3 * kUnit + 1;
-            if (c <= best) best = c, how = Step{true, shortCopy.front()};
+            const uint32_t i = shortCopy.front();
+            copyCost = copyKey(i) + 3 * kUnit + w, copyFrom = i, copyPacked = copyBytes(i, 3);
         }
         if (!longCopy.empty()) {
-            const int64_t c = cost[longCopy.front()] + 4 * kUnit + 1;
-            if (c <= best) best = c, how = Step{true, longCopy.front()};
+            const uint32_t i = longCopy.front();
+            const int64_t c = copyKey(i) + 4 * kUnit + w;
+            if (c <= copyCost) copyCost = c, copyFrom = i, copyPacked = copyBytes(i, 4);
         }
 
         while (!pending.empty() && pending.front().first <= k) {
@@ -358,12 +409,13 @@ void parse(const std::vector<uint16_t>& length, ParseState& st,
             std::pop_heap(active.begin(), active.end(), dearer);
             active.pop_back();
         }
-        if (!active.empty() && active.front().cost <= best) {
-            best = active.front().cost;
-            how = Step{true, active.front().from};
+        if (!active.empty() && active.front().cost <= copyCost) {
+            const Extra& x = active.front();
+            copyCost = x.cost, copyFrom = x.from, copyPacked = x.bytes;
         }
-        cost[k] = best;
-        st.step[k] = how;
+        st.cost[kCopy][k] = copyCost;
+        st.from[kCopy][k] = copyFrom;
+        st.bytes[kCopy][k] = copyPacked;
     }
 }
 
@@ -371,7 +423,8 @@ void parse(const std::vector<uint16_t>& length, ParseState& st,
 // a chunk lies outside that span.
 class ChunkParser {
   public:
-    explicit ChunkParser(std::span<const uint8_t> data) : data_(data) {}
+    ChunkParser(std::span<const uint8_t> data, const Prices& prices)
+        : data_(data), prices_(prices) {}
 
     bool covers(uint32_t p, uint32_t e) const { return built_ && p >= w0_ && e <= w1_; }
     void cover(uint32_t from, uint32_t to) {
@@ -386,19 +439,49 @@ class ChunkParser {
     // limits are the format's unless the lower bound lifts them.
     const ParseState& parseChunk(uint32_t p, uint32_t e, uint32_t reachable = kReachableSources,
                                  uint32_t literalMax = kLongLiteralMax) {
+        chunkStart_ = p - w0_;
+        reachable_ = reachable;
         findMatches(index_, set_, p - w0_, e - w0_, reachable, length_, offset_);
-        parse(length_, st_, literalMax);
+        parse(length_, st_, prices_, literalMax);
         return st_;
     }
-    // The source of the longest match at each position of the last chunk parsed.
-    const std::vector<uint32_t>& offsets() const { return offset_; }
+    // The source, relative to the chunk, that a copy of `length` bytes at position i of the
+    // last chunk parsed names: its longest match's, unless that lies fewer than kFarSource
+    // bytes back and another as long lies farther (one near i in suffix order), which a
+    // decoder moves in whole words without reading bytes it has only just written.
+    uint32_t sourceOf(uint32_t i, uint32_t length) const {
+        const uint32_t nearest = offset_[i];
+        if (i - nearest >= kFarSource || i < kFarSource) return nearest;
+        const uint32_t latest = std::min(i - kFarSource, reachable_ - 1);
+        const auto farEnough = [&](int32_t rank) {
+            const int64_t c = int64_t{index_.suffixAt(rank)} - chunkStart_;
+            return c >= 0 && c <= latest;
+        };
+        const auto size = static_cast<int32_t>(index_.size());
+        const int32_t r = index_.rankOf(chunkStart_ + i);
+        uint32_t common = length;  // of i's suffix and the one ranked t, while t is near
+        for (int32_t t = r - 1; t >= 0 && t >= r - kSourceSearch; --t) {
+            common = std::min(common, index_.lcpAt(t + 1));
+            if (common < length) break;
+            if (farEnough(t)) return static_cast<uint32_t>(index_.suffixAt(t)) - chunkStart_;
+        }
+        common = length;
+        for (int32_t t = r + 1; t < size && t <= r + kSourceSearch; ++t) {
+            common = std::min(common, index_.lcpAt(t));
+            if (common < length) break;
+            if (farEnough(t)) return static_cast<uint32_t>(index_.suffixAt(t)) - chunkStart_;
+        }
+        return nearest;
+    }
 
   private:
     std::span<const uint8_t> data_;
+    Prices prices_;
     MatchIndex index_;
     RankSet set_;
     uint32_t w0_ = 0, w1_ = 0;
     bool built_ = false;
+    uint32_t chunkStart_ = 0, reachable_ = kReachableSources;  // of the last chunk parsed
     std::vector<uint16_t> length_;
     std::vector<uint32_t> offset_;
     ParseState st_;
@@ -424,23 +507,24 @@ void appendStored(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n) {
 
 // Emits the coded chunk of the parse in st (tokens recovered backwards from its end).
 void appendCoded(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n,
-                 const std::vector<uint32_t>& offset, const ParseState& st) {
+                 const ChunkParser& parser, const ParseState& st) {
     struct Token {
         bool copy;
         uint32_t start, length;
     };
     std::vector<Token> tokens;
-    for (uint32_t k = n; k > 0;) {
-        const Step s = st.step[k];
-        tokens.push_back({s.copy, s.from, k - s.from});
-        k = s.from;
+    for (uint32_t k = n, e = st.last(n); k > 0;) {
+        const uint32_t from = st.from[e][k];
+        tokens.push_back({e == kCopy, from, k - from});
+        e = e == kCopy ? st.lastBeforeCopy(from) : st.last(from);
+        k = from;
     }
     putWord(out, n, false);
     for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
         uint8_t token[kMaxTokenBytes];
         if (it->copy) {
-            const uint32_t bytes =
-                putToken(token, copyForm(it->length), it->length, offset[it->start]);
+            const uint32_t bytes = putToken(token, copyForm(it->length), it->length,
+                                            parser.sourceOf(it->start, it->length));
             out.insert(out.end(), token, token + bytes);
         } else {
             const uint32_t bytes = putToken(token, literalForm(it->length), it->length);
@@ -450,33 +534,47 @@ void appendCoded(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n,
     }
 }
 
-uint32_t chunkBytes(int64_t parseCost, uint32_t n) {
-    return 2 + std::min(static_cast<uint32_t>(parseCost / kUnit), n);
+// A chunk of the first n bytes of a parse: its word and its tokens, or its stored bytes.
+uint32_t chunkBytes(const ParseState& st, uint32_t n) {
+    return 2 + std::min(st.packed(n), n);
 }
 
 // The chunk of data[0..n) from a parse of at least its n bytes: coded, or stored when the
 // coded chunk would not be smaller.
 void appendParsed(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n,
-                  const std::vector<uint32_t>& offset, const ParseState& st) {
-    if (st.cost[n] / kUnit >= n) {
+                  const ChunkParser& parser, const ParseState& st) {
+    if (st.packed(n) >= n) {
         appendStored(out, data, n);
     } else {
-        appendCoded(out, data, n, offset, st);
+        appendCoded(out, data, n, parser, st);
     }
 }
 
 // Encodes data[0..n) (n <= 32767) as one chunk, building its own index.
-void appendChunk(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n) {
+void appendChunk(std::vector<uint8_t>& out, const uint8_t* data, uint32_t n, const Prices& prices) {
     if (n == 0) {
         appendStored(out, data, 0);
         return;
     }
-    ChunkParser parser({data, n});
+    ChunkParser parser({data, n}, prices);
     parser.cover(0, n);
-    appendParsed(out, data, n, parser.offsets(), parser.parseChunk(0, n));
+    appendParsed(out, data, n, parser, parser.parseChunk(0, n));
+}
+
+Prices pricesOf(const PackOptions& o) {
+    constexpr int64_t perStep = kUnit / kPriceScale;
+    return {1 + o.tokenPrice * perStep, o.copyAfterCopyPrice * perStep};
+}
+
+void validatePrices(const PackOptions& o) {
+    if (o.tokenPrice > kMaxPrice || o.copyAfterCopyPrice > kMaxPrice)
+        throw std::invalid_argument("PackOptions: a token price above " +
+                                    std::to_string(kMaxPrice) + " (" +
+                                    std::to_string(kMaxPrice / kPriceScale) + " bytes)");
 }
 
 void validate(const PackOptions& o) {
+    validatePrices(o);
     if (o.maxChunkSize < 1 || o.maxChunkSize > kMaxChunkOutput)
         throw std::invalid_argument("PackOptions: maxChunkSize must be 1 to 32767, not " +
                                     std::to_string(o.maxChunkSize));
@@ -568,7 +666,7 @@ std::vector<uint64_t> searchBounds(ChunkParser& parser, const ChunkRules& rules,
         for (size_t d = c + 1; d < count && cand[d] <= e; ++d) {
             if (!rules.allows(p, cand[d])) continue;
             const uint32_t len = static_cast<uint32_t>(cand[d] - p);
-            const uint64_t total = best[c] + chunkBytes(st.cost[len], len);
+            const uint64_t total = best[c] + chunkBytes(st, len);
             if (total < best[d]) {
                 best[d] = total;
                 prev[d] = c;
@@ -595,11 +693,11 @@ void refineBounds(ChunkParser& parser, const ChunkRules& rules, uint32_t step,
         std::vector<uint64_t> left(z - a + 1);
         {
             const ParseState& st = parser.parseChunk(a, std::min(z, a + rules.longest(a)));
-            for (uint32_t len = 1; len < st.cost.size(); ++len)
-                left[len] = chunkBytes(st.cost[len], len);
+            for (uint32_t len = 1; len < st.cost[kRun].size(); ++len)
+                left[len] = chunkBytes(st, len);
         }
         const auto costAt = [&](uint32_t b) {
-            return left[b - a] + chunkBytes(parser.parseChunk(b, z).cost[z - b], z - b);
+            return left[b - a] + chunkBytes(parser.parseChunk(b, z), z - b);
         };
         auto at = static_cast<uint32_t>(bounds[i]);
         uint64_t best = costAt(at);
@@ -628,7 +726,7 @@ std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOpti
     const bool oneChunk = rules.n <= std::min(rules.longest(0), kReachableSources);
     if (!o.storedOnly && o.boundaryStep != 0 && !oneChunk) {
         const uint32_t step = gridStep(rules);
-        ChunkParser parser(data);
+        ChunkParser parser(data, pricesOf(o));
         std::vector<uint64_t> found = searchBounds(parser, rules, candidateBounds(rules, step));
         // With a row buffer the grid has every row start already; refining there would
         // double the time for a few hundredths of a percent.
@@ -644,9 +742,9 @@ std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOpti
 }
 
 // Whether the bytes of a parse beyond `head` cost more per byte than those before it.
-bool tailIsDearer(const std::vector<int64_t>& cost, uint32_t head, uint32_t n) {
-    const uint64_t headBytes = static_cast<uint64_t>(cost[head] / kUnit);
-    const uint64_t tailBytes = static_cast<uint64_t>(cost[n] / kUnit) - headBytes;
+bool tailIsDearer(const ParseState& st, uint32_t head, uint32_t n) {
+    const uint64_t headBytes = st.packed(head);
+    const uint64_t tailBytes = st.packed(n) - headBytes;
     return tailBytes * head > headBytes * (n - head);
 }
 
@@ -656,16 +754,15 @@ bool tailIsDearer(const std::vector<int64_t>& cost, uint32_t head, uint32_t n) {
 // chunk starting there can). Else at the fewest packed bytes per byte among the last
 // sixteenth of the lengths allowed: a little before the end when that ends the chunk in front
 // of bytes that are new to it, so that the next chunk starts with them.
-uint32_t quickEnd(const std::vector<int64_t>& cost, const ChunkRules& rules, uint64_t p,
-                  uint32_t n) {
+uint32_t quickEnd(const ParseState& st, const ChunkRules& rules, uint64_t p, uint32_t n) {
     if (n > kReachableSources)
-        return rules.allows(p, p + kReachableSources) && tailIsDearer(cost, kReachableSources, n)
+        return rules.allows(p, p + kReachableSources) && tailIsDearer(st, kReachableSources, n)
                    ? kReachableSources
                    : n;
     uint32_t end = n;
-    uint64_t bytes = chunkBytes(cost[n], n);
+    uint64_t bytes = chunkBytes(st, n);
     for (uint32_t len = n - n / 16; len < n; ++len) {
-        const uint64_t b = chunkBytes(cost[len], len);
+        const uint64_t b = chunkBytes(st, len);
         if (b * end < bytes * len && rules.allows(p, p + len)) end = len, bytes = b;
     }
     return end;
@@ -678,14 +775,14 @@ void packQuick(std::vector<uint8_t>& out, std::span<const uint8_t> data, const C
         const auto n = static_cast<uint32_t>(std::min<uint64_t>(rules.n - p, rules.longest(p)));
         const uint8_t* chunk = data.data() + p;
         if (p + n == rules.n && n <= kReachableSources) {
-            appendChunk(out, chunk, n);
+            appendChunk(out, chunk, n, pricesOf(rules.o));
             return;
         }
-        ChunkParser parser({chunk, n});
+        ChunkParser parser({chunk, n}, pricesOf(rules.o));
         parser.cover(0, n);
         const ParseState& st = parser.parseChunk(0, n);
-        const uint32_t take = quickEnd(st.cost, rules, p, n);
-        appendParsed(out, chunk, take, parser.offsets(), st);
+        const uint32_t take = quickEnd(st, rules, p, n);
+        appendParsed(out, chunk, take, parser, st);
         p += take;
     }
 }
@@ -701,11 +798,12 @@ std::vector<uint8_t> storedChunk(std::span<const uint8_t> data) {
     return out;
 }
 
-std::vector<uint8_t> encodeChunk(std::span<const uint8_t> data) {
+std::vector<uint8_t> encodeChunk(std::span<const uint8_t> data, const PackOptions& prices) {
     if (data.size() > kMaxChunkOutput)
         throw std::invalid_argument("encodeChunk: more than 32767 bytes");
+    validatePrices(prices);
     std::vector<uint8_t> out;
-    appendChunk(out, data.data(), static_cast<uint32_t>(data.size()));
+    appendChunk(out, data.data(), static_cast<uint32_t>(data.size()), pricesOf(prices));
     return out;
 }
 
@@ -724,7 +822,7 @@ std::vector<uint8_t> packStream(std::span<const uint8_t> data, const PackOptions
         if (options.storedOnly)
             appendStored(out, data.data() + pos, len);
         else
-            appendChunk(out, data.data() + pos, len);
+            appendChunk(out, data.data() + pos, len, pricesOf(options));
         pos += len;
     }
     if (options.endMarker) putWord(out, kEndMarkerWord, false);
@@ -735,18 +833,28 @@ uint32_t boundaryStepFor(PackEffort effort) {
     return effort == PackEffort::Smallest ? kAutoBoundaryStep : 0;
 }
 
+PackOptions packingFor(PackEffort effort) {
+    PackOptions o;
+    o.boundaryStep = boundaryStepFor(effort);
+    if (effort == PackEffort::Quick) {
+        o.tokenPrice = kQuickTokenPrice;
+        o.copyAfterCopyPrice = kQuickCopyAfterCopyPrice;
+    }
+    return o;
+}
+
 uint64_t packedSizeLowerBound(std::span<const uint8_t> data) {
     const uint64_t n = data.size();
     if (n == 0) return 2;
-    // Fewer tokens than kUnit, so that the cost's bytes stay exact.
+    // Fewer tokens than kUnit, so that no tie-break outweighs a byte.
     if (n >= kUnit) throw std::invalid_argument("packedSizeLowerBound: input too large");
     const auto size = static_cast<uint32_t>(n);
-    ChunkParser parser(data);
+    ChunkParser parser(data, Prices{});
     parser.cover(0, size);
     const ParseState& st = parser.parseChunk(0, size, size, kMaxChunkOutput);
     // A coded chunk's word comes on top of its tokens; a stored chunk's word is no less than
     // the header of a literal run of its bytes. The end marker follows.
-    return static_cast<uint64_t>(st.cost[size] / kUnit) + 2;
+    return uint64_t{st.packed(size)} + 2;
 }
 
 uint32_t pictureChunkLimit(uint32_t rowBytes) {

@@ -61,16 +61,10 @@ uint32_t getU16(const uint8_t* p) {
     return p[0] | (p[1] << 8);
 }
 
-PackOptions defaultPacking(PackEffort effort) {
-    PackOptions o;
-    o.boundaryStep = boundaryStepFor(effort);
-    return o;
-}
-
 // The packing a picture needs, after checking its header against its size.
 PackOptions picturePacking(std::span<const uint8_t> data, std::string_view name, bool check,
                            const std::optional<PackOptions>& given, PackEffort effort) {
-    PackOptions o = given.value_or(defaultPacking(effort));
+    PackOptions o = given.value_or(packingFor(effort));
     if (data.size() < kPictureHeaderBytes) {
         if (check)
             throw ContainerError("picture " + quoted(name) + ": " + std::to_string(data.size()) +
@@ -211,15 +205,15 @@ size_t ContainerWriter::addBlock(char type, std::string_view nameUtf8,
             stored = packStream(
                 data, picturePacking(data, nameUtf8, check, options.pack, options.effort));
         } else if (type == 'B') {
-            const PackOptions o = options.pack.value_or(PackOptions{});
+            const PackOptions o = options.pack.value_or(packingFor(options.effort));
             if (data.size() > o.maxChunkSize || data.size() > kMaxChunkOutput)
                 throw ContainerError("map " + quoted(nameUtf8) +
                                      ": the player reads only the first chunk, and " +
                                      std::to_string(data.size()) + " bytes do not fit one");
-            stored = o.storedOnly ? storedChunk(data) : encodeChunk(data);
+            stored = o.storedOnly ? storedChunk(data) : encodeChunk(data, o);
             if (o.endMarker) stored.insert(stored.end(), {0, 0});
         } else {
-            stored = packStream(data, options.pack.value_or(defaultPacking(options.effort)));
+            stored = packStream(data, options.pack.value_or(packingFor(options.effort)));
         }
         payload = stored;
     }

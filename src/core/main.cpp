@@ -113,6 +113,9 @@ int main(int argc, char** argv) {
 
     const zev::MachineConfig config = zev::machineConfigOf(cl, window && !replaying);
     zev::HeadlessHost headless;
+    // The console gathers its output and hands it over whole: the stream needs no buffer of
+    // its own, which the C library would size by asking the system about the terminal.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     zev::Machine machine(config, window ? *window : headless, stdout);
     if (!machine.startupError().empty()) return fail(machine.startupError());
     if (replaying) zev::attachReplay(machine, std::move(replay));

@@ -107,9 +107,7 @@ int runNextTask(Player& p) {
 int runPlayer(Player& p) {
     initAnswerFields(p);
     p.charGrid = static_cast<uint8_t*>(trackedAlloc(p, kGridBytes));
-    p.answerTable = static_cast<uint8_t*>(trackedAlloc(p, kAnswerTableBytes));
-    std::memset(p.charGrid, 0, kGridBytes);
-    std::memset(p.answerTable, 0, kAnswerTableBytes);
+    p.answerTable = static_cast<uint8_t*>(trackedAlloc(p, kAnswerTableBytes));  // zeroed
     openContainer(p);
     if (p.debugMode)
         p.pc.console.print("\r\nReading files ... %s\r\n",

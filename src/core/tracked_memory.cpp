@@ -7,20 +7,14 @@
 
 namespace zev {
 
-void* trackedAlloc(Player& p, uint32_t size) {
-    void* address = size ? p.pc.memory.allocateSized(size) : nullptr;
-    AllocationTable& table = p.allocations;
-    if (table.count < kAllocationSlots) {
-        table.entries[table.count++] = {address, size};
-    } else if (address) {  // a full table has no room to record it: as good as no memory
-        p.pc.memory.releaseSized(address, size);
-        address = nullptr;
-    }
-    if (!address) fatalError(p, "Not enough memory", 2);
-    return address;
-}
-
 namespace {
+
+// A full table has no room to record a block: as good as no memory.
+bool recorded(AllocationTable& table, void* address, uint32_t size) {
+    if (table.count == kAllocationSlots) return false;
+    table.entries[table.count++] = {address, size};
+    return true;
+}
 
 // Addresses are unique in the table, so the search may run from its end, where the string
 // temporaries lie that are freed soon after they were made; -1 when it is not there.
@@ -32,6 +26,26 @@ int entryOf(const AllocationTable& table, const void* address) {
 }
 
 }  // namespace
+
+void* trackedAlloc(Player& p, uint32_t size) {
+    void* address = size ? p.pc.memory.allocateSized(size) : nullptr;
+    if (!recorded(p.allocations, address, size) && address) {
+        p.pc.memory.releaseSized(address, size);
+        address = nullptr;
+    }
+    if (!address) fatalError(p, "Not enough memory", 2);
+    return address;
+}
+
+// As trackedAlloc, step for step: the table records a failure too.
+void trackedHold(Player& p, const void* address, uint32_t size) {
+    bool held = p.pc.memory.charge(size);
+    if (!recorded(p.allocations, held ? const_cast<void*>(address) : nullptr, size) && held) {
+        p.pc.memory.refund(size);
+        held = false;
+    }
+    if (!held) fatalError(p, "Not enough memory", 2);
+}
 
 void trackedFree(Player& p, void* address) {
     if (!address) return;

@@ -24,7 +24,11 @@ struct AllocationTable {
 };
 
 void* trackedAlloc(Player& p, uint32_t size);  // never null: ERR 002 instead
-void trackedFree(Player& p, void* address);    // null is ignored; unknown: ERR 093
+// Counts size bytes at address, which the player holds outside the far heap to its end (a
+// mapped file), as an allocation of that size: the same limit, a slot of the table, the same
+// ERR 002. They are never given to trackedFree.
+void trackedHold(Player& p, const void* address, uint32_t size);
+void trackedFree(Player& p, void* address);  // null is ignored; unknown: ERR 093
 // Lets the tracked block at address serve as a new one of size bytes, as a trackedAlloc of
 // the new one followed by a trackedFree of the old one would; false, with nothing changed,
 // when it cannot, and the caller allocates and frees instead. Its bytes keep what they held.

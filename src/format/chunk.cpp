@@ -107,19 +107,14 @@ inline uint64_t repeatedUnit(const uint8_t* from, size_t distance) {
     return 0x0000000100000001u * unit;
 }
 
-// A copy of at most kWide bytes from `distance` (1 to 15) bytes back, which reaches into the
-// bytes it writes. A period that divides 8 is written as a repeated 8-byte pattern. Other
-// periods below 8: the first 8 bytes one at a time, then 8 at a time from a source a whole
-// number of periods and at least 8 bytes back (the bytes repeat with the period), so that
-// every move reads only bytes already final.
+// A copy of at most kWide bytes from `distance` (1 to 7) bytes back, which reaches into the
+// bytes it writes. A period that divides 8 is written as a repeated 8-byte pattern; any other:
+// the first 8 bytes one at a time, then 8 at a time from a source a whole number of periods
+// and at least 8 bytes back (the bytes repeat with the period), so that every move reads only
+// bytes already final.
 inline void wideOverlapping(uint8_t* out, size_t distance) {
     const uint8_t* from = out - distance;
-    if (distance >= 8) {
-        move<8>(out, from);
-        move<8>(out + 8, from + 8);
-        move<8>(out + 16, from + 16);
-        move<8>(out + 24, from + 24);
-    } else if ((distance & (distance - 1)) == 0) {
+    if ((distance & (distance - 1)) == 0) {
         const uint64_t pattern = repeatedUnit(from, distance);
         for (int k = 0; k < 32; k += 8) std::memcpy(out + k, &pattern, 8);
     } else {
@@ -136,9 +131,10 @@ inline void wideOverlapping(uint8_t* out, size_t distance) {
 // changed. They are kept by aligned blocks of the destination, one block ahead of the wide
 // moves, which write at most kWideSpan bytes past the output: what a failure puts back lies
 // in the output's block and the next, so two slots that take turns hold it (and stay in the
-// cache).
+// cache). Not thread-local: the process's thread-local block is written out whole at start,
+// and every decoder runs on one thread.
 constexpr size_t kKeepBlock = 1024;
-thread_local uint8_t keptBlocks[2][kKeepBlock];
+uint8_t keptBlocks[2][kKeepBlock];
 
 uint8_t* keptSlot(size_t position) {
     return keptBlocks[(position / kKeepBlock) & 1];
@@ -208,7 +204,14 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
                         return stop(ChunkStatus::Overrun, s, out);
                     if (length > static_cast<size_t>(sEnd - s))
                         return stop(ChunkStatus::Truncated, s, out);
-                    copyBytes(out, s, length);
+                    if (length <= 2 * kWide) {  // exactly, by moves from both ends
+                        move<16>(out, s);
+                        move<16>(out + 16, s + 16);
+                        move<16>(out + length - 32, s + length - 32);
+                        move<16>(out + length - 16, s + length - 16);
+                    } else {
+                        copyBytes(out, s, length);
+                    }
                     s += length;
                     out += length;
                     continue;
@@ -227,12 +230,27 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
             const size_t produced = static_cast<size_t>(out - dst);
             if (length <= kWide && offset < produced) {
                 const size_t distance = produced - offset;
-                if (distance >= 16) {
+                // A source less than 32 bytes back overlaps the stores of this copy's first
+                // half or of the last tokens, and a load whose bytes come from more than one
+                // pending store waits until they reach the cache: such a copy is moved by 8
+                // bytes, and its second 16 only where the copy reaches them.
+                if (distance >= 32) [[likely]] {
                     move<16>(out, out - distance);
                     move<16>(out + 16, out - distance + 16);
+                } else if (distance >= 8) {
+                    move<8>(out, out - distance);
+                    move<8>(out + 8, out - distance + 8);
+                    if (length > 16) {
+                        move<8>(out + 16, out - distance + 16);
+                        move<8>(out + 24, out - distance + 24);
+                    }
                 } else {
                     wideOverlapping(out, distance);
                 }
+            } else if (offset + 32 <= produced && produced + length + 16 <= kept) {
+                // A long copy from far enough back, by moves of 16 bytes instead of a call,
+                // while the 15 bytes the last may write past it lie in the kept ones.
+                for (uint32_t k = 0; k < length; k += 16) move<16>(out + k, dst + offset + k);
             } else {
                 if (length > static_cast<size_t>(room - out))
                     return stop(ChunkStatus::Overrun, s, out);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "container/side_file_search.h"
 #include "core/fatal.h"
@@ -28,38 +27,19 @@ uint16_t le16(const uint8_t* at) {
     fatalError(p, message, 8, kFontFile);
 }
 
-// Fonts 9 to 16 pixels wide store each row as a little-endian word; in memory the left
-// byte comes first. Four words at a time, then the rest.
-void swapGlyphWords(uint8_t* data, uint32_t length) {
-    constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FF;
-    uint32_t i = 0;
-    for (; length - i >= 8; i += 8) {
-        uint64_t words;
-        std::memcpy(&words, data + i, 8);
-        words = (words & kLowBytes) << 8 | ((words >> 8) & kLowBytes);
-        std::memcpy(data + i, &words, 8);
-    }
-    for (; i + 1 < length; i += 2) std::swap(data[i], data[i + 1]);
-}
-
-// Reads no more than the longest library and one byte to tell a longer file, whatever
-// length the file claims. The file closes on every way out, the fatal ones included.
-uint32_t readWholeFile(Player& p, File& f) {
+// Maps the file as it is: a library is at most 64000 bytes, and its length decides what it
+// costs the far heap. The file closes on every way out, the fatal ones included.
+uint32_t mapWholeFile(Player& p, File& f) {
     const int64_t length = f.length();
     if (length < 0) fontError(p, f.lastErrorText());
     if (length > static_cast<int64_t>(kMaxFontFileSize)) fontError(p, "File too long: ");
     // Nothing to walk: no record, no magic word.
     if (length == 0) fontError(p, "Bad file format: ");
     FontLibrary& lib = p.fontLibrary;
-    lib.data = static_cast<uint8_t*>(trackedAlloc(p, static_cast<uint32_t>(length)));
-    lib.size = static_cast<uint32_t>(length);
-    const int64_t got = f.read(lib.data, lib.size);
-    if (got < 0) fontError(p, f.lastErrorText());
-    if (got < lib.size) fontError(p, "Strange error read file: ");
-    uint8_t beyond;
-    const int64_t more = f.read(&beyond, 1);  // the file grew since its length was taken
-    if (more < 0) fontError(p, f.lastErrorText());
-    if (more > 0) fontError(p, "File too long: ");
+    if (!f.map(static_cast<uint32_t>(length), lib.file)) fontError(p, f.lastErrorText());
+    trackedHold(p, lib.file.data(), lib.file.size());
+    lib.data = lib.file.data();
+    lib.size = lib.file.size();
     return lib.size;
 }
 
@@ -67,6 +47,7 @@ void walkRecords(Player& p, uint32_t length) {
     FontLibrary& lib = p.fontLibrary;
     uint32_t pos = 0;
     lib.fontCount = 0;
+    lib.wordRowsCount = 0;
     for (;;) {
         if (length - pos < kFontHeaderSize || le16(lib.data + pos) != kFontMagic)
             fontError(p, "Bad file format: ");
@@ -75,7 +56,8 @@ void walkRecords(Player& p, uint32_t length) {
         // The record must lie inside the file before its glyphs are touched.
         if (glyphData > length - pos - kFontHeaderSize) fontError(p, "Bad file format: ");
         if ((le16(header + 2) + 7) / 8 == 2)
-            swapGlyphWords(lib.data + pos + kFontHeaderSize, glyphData);
+            lib.wordRows[lib.wordRowsCount++] = {pos + kFontHeaderSize,
+                                                 pos + kFontHeaderSize + glyphData};
         lib.fontOffsets[lib.fontCount++] = static_cast<uint16_t>(pos);
         pos += kFontHeaderSize + glyphData;
         if (lib.fontCount == kMaxFonts || pos == length) return;
@@ -109,7 +91,7 @@ void drawGlyphBox(Player& p, const GlyphBox& box) {
             setBitMask(p, 0xFF);
             if (opaque) p.pc.vga.write(at, background);
             p.pc.vga.read(at);
-            setBitMask(p, p.fontLibrary.data[from + k]);
+            setBitMask(p, fontLibraryByte(p.fontLibrary, from + k));
             p.pc.vga.write(at, ink);
         }
     }
@@ -117,6 +99,17 @@ void drawGlyphBox(Player& p, const GlyphBox& box) {
 }
 
 }  // namespace
+
+// Fonts 9 to 16 pixels wide store each row as a little-endian word: the left byte comes
+// second in the file.
+uint8_t fontLibraryByte(const FontLibrary& lib, uint32_t at) {
+    for (int i = 0; i < lib.wordRowsCount; ++i) {
+        const WordRows& rows = lib.wordRows[i];
+        if (at >= rows.begin && at < rows.end)
+            return lib.data[rows.begin + ((at - rows.begin) ^ 1)];
+    }
+    return lib.data[at];
+}
 
 CellSize fontCellSize(const Player& p, uint16_t font) {
     const uint8_t* record = p.fontLibrary.data + p.fontLibrary.fontOffsets[font];
@@ -132,9 +125,9 @@ void loadFontLibrary(Player& p) {
         reportMissingSideFile(p, kFontFile);
         fontError(p, "File not found: ");
     }
-    const uint32_t length = readWholeFile(p, f);
-    // The text screen's character generator comes from the same read, before the walk
-    // turns the words of the wide fonts round.
+    const uint32_t length = mapWholeFile(p, f);
+    // The text screen's character generator comes from the same bytes, also when a later
+    // record is bad.
     p.pc.textFont = textFontFromLibrary({p.fontLibrary.data, length});
     walkRecords(p, length);
     p.fontLibrary.loaded = true;

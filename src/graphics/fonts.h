@@ -5,6 +5,7 @@
 
 namespace zev {
 
+struct FontLibrary;
 struct Player;
 
 inline constexpr uint32_t kMaxFontFileSize = 64000;
@@ -16,6 +17,8 @@ struct CellSize {
 };
 
 void loadFontLibrary(Player& p);
+// The byte at `at` of a loaded library as glyphs are drawn from it: each row's left byte first.
+uint8_t fontLibraryByte(const FontLibrary& lib, uint32_t at);
 // The cell size of a loaded font: its pixel size rounded up to whole cells.
 CellSize fontCellSize(const Player& p, uint16_t font);
 void selectFont(Player& p, uint16_t n);

@@ -5,19 +5,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace zev {
 
+FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    std::swap(size_, other.size_);
+    return *this;
+}
+
+void FileMapping::unmap() {
+    if (bytes_) munmap(const_cast<uint8_t*>(bytes_), size_);
+    bytes_ = nullptr;
+    size_ = 0;
+}
+
 bool File::open(const std::string& path) {
     close();
     // Not blocking keeps a pipe without a writer from holding the open up.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        lastError_ = errno;
-        return false;
-    }
+    if (fd < 0) return fail();
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // a folder is no file to read
         lastError_ = EISDIR;
@@ -26,15 +36,12 @@ bool File::open(const std::string& path) {
     }
     regular_ = S_ISREG(st.st_mode);
     // A regular file reads the same either way; a device or pipe gets its blocking reads back.
-    const bool blocking = regular_ || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
-    f_ = blocking ? fdopen(fd, "rb") : nullptr;
-    if (!f_) {
+    if (!regular_ && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         lastError_ = errno;
         ::close(fd);
         return false;
     }
-    useBuffer();
-    return true;
+    return adopt(fd);
 }
 
 bool File::openRegular(const std::string& path) {
@@ -48,10 +55,7 @@ bool File::openRegular(const std::string& path) {
 bool File::openBytes(const uint8_t* data, size_t size) {
     close();
     const int fd = memfd_create("zev-bytes", MFD_CLOEXEC);
-    if (fd < 0) {
-        lastError_ = errno;
-        return false;
-    }
+    if (fd < 0) return fail();
     for (size_t done = 0; done < size;) {
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n <= 0) {
@@ -61,31 +65,35 @@ bool File::openBytes(const uint8_t* data, size_t size) {
         }
         done += static_cast<size_t>(n);
     }
-    regular_ = true;
-    f_ = ::lseek(fd, 0, SEEK_SET) == 0 ? fdopen(fd, "rb") : nullptr;
-    if (!f_) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
         lastError_ = errno;
         ::close(fd);
         return false;
     }
-    useBuffer();
+    regular_ = true;
+    return adopt(fd);
+}
+
+bool File::adopt(int fd) {
+    fd_ = fd;
+    next_ = end_ = 0;
+    atEnd_ = false;
     return true;
 }
 
-// The stream reads through the file's own buffer: the C library would ask the system for
-// the file's block size to allocate one.
-void File::useBuffer() {
-    std::setvbuf(f_, buffer_, _IOFBF, sizeof buffer_);
+bool File::fail() {
+    lastError_ = errno;
+    return false;
 }
 
 void File::close() {
-    if (f_) std::fclose(f_);
-    f_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 int64_t File::length() {
     struct stat st;
-    if (fstat(fileno(f_), &st) != 0) {
+    if (fstat(fd_, &st) != 0) {
         lastError_ = errno;
         return -1;
     }
@@ -93,21 +101,55 @@ int64_t File::length() {
 }
 
 bool File::seek(uint32_t offset) {
-    if (std::fseek(f_, static_cast<long>(offset), SEEK_SET) != 0) {
-        lastError_ = errno;
-        return false;
-    }
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return fail();
+    next_ = end_ = 0;
+    atEnd_ = false;
     return true;
 }
 
+// Through the buffer, except what fills a whole buffer or more, which goes straight to the
+// caller. An error after some bytes gives those bytes; the next read meets it again.
 int64_t File::read(void* buffer, uint32_t count) {
-    const size_t n = std::fread(buffer, 1, count, f_);
-    if (n == 0 && std::ferror(f_)) {
-        lastError_ = errno;
-        std::clearerr(f_);
-        return -1;
+    auto* out = static_cast<char*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        if (next_ < end_) {
+            const uint32_t n = std::min(end_ - next_, count - done);
+            std::memcpy(out + done, buffer_ + next_, n);
+            next_ += n;
+            done += n;
+            continue;
+        }
+        if (atEnd_) break;
+        const bool direct = count - done >= sizeof buffer_;
+        const ssize_t got =
+            direct ? ::read(fd_, out + done, count - done) : ::read(fd_, buffer_, sizeof buffer_);
+        if (got < 0) {
+            lastError_ = errno;
+            return done ? done : -1;
+        }
+        if (got == 0) {
+            atEnd_ = true;
+        } else if (direct) {
+            done += static_cast<uint32_t>(got);
+        } else {
+            next_ = 0;
+            end_ = static_cast<uint32_t>(got);
+        }
     }
-    return static_cast<int64_t>(n);
+    return done;
+}
+
+bool File::map(uint32_t size, FileMapping& mapping) {
+    mapping.unmap();
+    void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (bytes == MAP_FAILED) {
+        lastError_ = errno;
+        return false;
+    }
+    mapping.bytes_ = static_cast<const uint8_t*>(bytes);
+    mapping.size_ = size;
+    return true;
 }
 
 const char* File::lastErrorText() const {

@@ -48,6 +48,12 @@ void* Memory::allocateSized(uint32_t size) {
     return p;
 }
 
+bool Memory::charge(uint32_t size) {
+    if (!admit(size)) return false;
+    live_ += size;
+    return true;
+}
+
 void Memory::release(void* p) {
     Slot* slot = p ? find(p) : nullptr;
     if (!slot) return;
@@ -81,24 +87,30 @@ bool Memory::renewSized(uint32_t oldSize, uint32_t newSize) {
 void* Memory::take(uint32_t size) {
     if (recorded(size)) return std::calloc(size ? size : 1, 1);
     const int cls = classOf(size);
-    std::vector<void*>& list = freeLists_[cls];
-    if (list.empty()) {
-        auto* page = static_cast<char*>(std::malloc(kPageBytes));
-        if (!page) return nullptr;
-        pages_.push_back(page);
-        const uint32_t block = (cls + 1) * kClassBytes;
-        for (uint32_t at = 0; at + block <= kPageBytes; at += block) list.push_back(page + at);
+    const uint32_t block = (cls + 1) * kClassBytes;
+    SizeClass& c = classes_[cls];
+    char* bytes;
+    if (!c.released.empty()) {
+        bytes = static_cast<char*>(c.released.back());
+        c.released.pop_back();
+    } else {
+        if (static_cast<uint32_t>(c.end - c.next) < block) {
+            auto* page = static_cast<char*>(std::malloc(kPageBytes));
+            if (!page) return nullptr;
+            pages_.push_back(page);
+            c.next = page;
+            c.end = page + kPageBytes;
+        }
+        bytes = c.next;
+        c.next += block;
     }
-    void* p = list.back();
-    list.pop_back();
-    auto* bytes = static_cast<char*>(p);
     for (int k = 0; k <= cls; ++k) std::memset(bytes + k * kClassBytes, 0, kClassBytes);
-    return p;
+    return bytes;
 }
 
 void Memory::giveBack(void* p, uint32_t size) {
     if (recorded(size)) return std::free(p);
-    freeLists_[classOf(size)].push_back(p);
+    classes_[classOf(size)].released.push_back(p);
 }
 
 Memory::Slot* Memory::find(void* p) {

@@ -1,10 +1,10 @@
 // The far heap of the emulated machine: allocations count against a fixed amount of free
 // memory, so a program sees "not enough memory" exactly where a DOS machine of that size would.
-// Small blocks come from free lists of their size class, so that a script's string
-// temporaries cost no trip to the host's heap; every live block is found again in constant
-// time through an open-addressed table of addresses. A caller that keeps each block's size
-// itself allocates with allocateSized and gives the size back on release: its small blocks
-// stay out of the address table.
+// Small blocks are cut from pages by size class as they are needed and go back to a list of
+// their class, so that a script's string temporaries cost no trip to the host's heap; every
+// live block is found again in constant time through an open-addressed table of addresses. A caller
+// that keeps each block's size itself allocates with allocateSized and gives the size back on
+// release: its small blocks stay out of the address table.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,11 @@ class Memory {
     // As allocate and release, for a block released only by releaseSized with its size.
     void* allocateSized(uint32_t size);
     void releaseSized(void* p, uint32_t size);
+    // Counts size bytes the program holds outside this heap (a mapped file) as one
+    // allocation, against the same limit: false where allocate would fail. refund gives
+    // them back.
+    bool charge(uint32_t size);
+    void refund(uint32_t size) { live_ -= size; }
     // Lets a small block of oldSize bytes from allocateSized serve as a new one of newSize,
     // counted and limited as allocating that while the old one is live and then releasing the
     // old one; false, with nothing changed, when the two sizes are not of one class or the
@@ -77,7 +82,14 @@ class Memory {
     uint64_t failAt_ = 0;
     std::vector<Slot> slots_;  // a power of two in size, at most half full
     uint32_t used_ = 0;
-    std::vector<void*> freeLists_[kSmallClasses];
+    // Blocks of one size: those released, and the rest of the page being carved, which is
+    // cut a block at a time as it is needed.
+    struct SizeClass {
+        std::vector<void*> released;
+        char* next = nullptr;
+        char* end = nullptr;
+    };
+    SizeClass classes_[kSmallClasses];
     std::vector<void*> pages_;  // where the small blocks were carved from
 };
 

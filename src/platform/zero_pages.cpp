@@ -13,30 +13,8 @@ namespace {
 struct Mapping {
     uint8_t* bytes;
     size_t size;
+    bool written;  // its pages are handed back before it is used again
 };
-
-// Released mappings whose pages went back to the system: they read as zeros again. The
-// player is single-threaded, and so is every machine's video memory.
-struct KeptMappings {
-    static constexpr size_t kMost = 8;  // the six windows of a machine, and two to spare
-    std::array<Mapping, kMost> kept{};
-    size_t count = 0;
-};
-KeptMappings keptMappings;
-
-uint8_t* mapZeroPages(size_t bytes) {
-    if (bytes == 0) return nullptr;
-    KeptMappings& k = keptMappings;
-    for (size_t i = k.count; i-- > 0;) {
-        if (k.kept[i].size != bytes) continue;
-        uint8_t* pages = k.kept[i].bytes;
-        k.kept[i] = k.kept[--k.count];
-        return pages;
-    }
-    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<uint8_t*>(pages);
-}
 
 // The pages given back, so that the bytes read as zeros again and cost nothing until
 // written; false where the system cannot (the browser's memory is one block, whose pages
@@ -51,10 +29,56 @@ bool handPagesBack(uint8_t* bytes, size_t size) {
 #endif
 }
 
+#if defined(__EMSCRIPTEN__)
+constexpr bool kPagesGoBack = false;
+#else
+constexpr bool kPagesGoBack = true;
+#endif
+
+// Released mappings, kept for the next machine of the process (a harness's next run), and
+// windows mapped ahead. The player is single-threaded, and so is every machine's video memory.
+struct KeptMappings {
+    static constexpr size_t kMost = 8;  // the six windows of a machine, and two to spare
+    std::array<Mapping, kMost> kept{};
+    size_t count = 0;
+};
+KeptMappings keptMappings;
+
+// A machine's windows come in one mapping, each of them unmapped on its own later; the
+// browser's mappings go only whole.
+constexpr size_t kWindowsMappedTogether = kPagesGoBack ? 6 : 1;
+
+uint8_t* takeKept(size_t bytes) {
+    KeptMappings& k = keptMappings;
+    for (size_t i = k.count; i-- > 0;) {
+        if (k.kept[i].size != bytes) continue;
+        const Mapping m = k.kept[i];
+        k.kept[i] = k.kept[--k.count];
+        if (m.written && !handPagesBack(m.bytes, m.size)) std::memset(m.bytes, 0, m.size);
+        return m.bytes;
+    }
+    return nullptr;
+}
+
+uint8_t* mapZeroPages(size_t bytes) {
+    if (bytes == 0) return nullptr;
+    if (uint8_t* pages = takeKept(bytes)) return pages;
+    const size_t together = keptMappings.count == 0 ? kWindowsMappedTogether : 1;
+    void* pages =
+        mmap(nullptr, bytes * together, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    auto* first = static_cast<uint8_t*>(pages);
+    for (size_t i = 1; i < together; ++i)
+        keptMappings.kept[keptMappings.count++] = {first + i * bytes, bytes, false};
+    return first;
+}
+
+// Kept as it is: its pages go back only when it is used again, so that a process's last
+// machine costs no system call at its end.
 void releasePages(uint8_t* bytes, size_t size) {
     KeptMappings& k = keptMappings;
-    if (k.count < KeptMappings::kMost && handPagesBack(bytes, size)) {
-        k.kept[k.count++] = {bytes, size};
+    if (kPagesGoBack && k.count < KeptMappings::kMost) {
+        k.kept[k.count++] = {bytes, size, true};
         return;
     }
     munmap(bytes, size);

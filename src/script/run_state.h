@@ -74,26 +74,40 @@ struct StatementEnd {
     bool previousIsBefore = false;  // a line end: the token start from before is the previous
     bool elseAllowed = false;       // If: the flag afterwards
     bool pushesReturn = false;      // a gosub: it pushes a frame that returns to returnPosition
-    uint32_t returnPosition = 0;
     // Line ends, gotos and gosubs that always follow, run in the same step: how many, and
     // how many more times the statement behind is looked at while it is not yet known.
-    uint32_t folded = 0;
     uint8_t foldLooks = 4;
+    uint32_t folded = 0;
+    uint32_t returnPosition = 0;
     // The record of the statement at readPosition once nothing more is taken in, so that the
     // step behind starts without looking the position up; negative while it has none.
     int32_t nextRecord = -2;
 };
 
 // A statement run before whose every way is the same each time it is taken: a line end, a
-// goto or gosub, the assignment of a compiled number, an if of a compiled number. A return,
-// and a next without a name, whose way the control stack gives, are known from their tokens:
-// their end holds the token they leave current (for next the one behind it, put back) and,
-// for next, its own start as tokenStart.
+// goto or gosub, the assignment of a compiled number, an if of a compiled number, a reset to
+// a label found before. A return, and a next without a name, whose way the control stack
+// gives, are known from their tokens: their end holds the token they leave current (for next
+// the one behind it, put back) and, for next, its own start as tokenStart. A read is known
+// from its tokens too; once a read of one variable has run, its end is the way through the
+// statements it always runs into (the line end behind it, and what that one takes in), whose
+// token starts are those the read left where previousIsBefore says so. A next that goes on
+// learns the same way the way through the statements at the start of its loop's body, as
+// ends[1].
 struct StatementRecord {
-    enum class Kind : uint8_t { Plain, Assignment, If, Return, Next } kind = Kind::Plain;
+    enum class Kind : uint8_t {
+        Plain,
+        Assignment,
+        If,
+        Return,
+        Next,
+        Read,
+        Reset
+    } kind = Kind::Plain;
     int16_t variable = -1;    // Assignment: the row it stores into
     int32_t expression = -1;  // Assignment, If: the compiled expression
     StatementEnd ends[2];     // If: [0] when the condition fails, [1] when it holds
+    uint32_t position = 0;    // Next: the body start ends[1] starts from; Reset: its label's
 };
 
 struct RunState {

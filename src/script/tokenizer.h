@@ -59,8 +59,9 @@ TokenKind decodeToken(Player& p);
 }
 
 // n looks at the keyboard before n tokens at once, when none of them would find a key
-// pending or ask the host; false, with nothing done, when one might.
-inline bool keyboardQuietFor(Player& p, uint32_t n) {
+// pending or ask the host; false, with nothing done, when one might. Inlined into every
+// quick way: as a call it cost a tenth of the statement loop.
+[[gnu::always_inline]] inline bool keyboardQuietFor(Player& p, uint32_t n) {
     return p.input.keyDepth == 0 && p.pc.keyboard.quiet() && p.pc.pollMany(n);
 }
 

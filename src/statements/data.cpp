@@ -5,6 +5,7 @@
 #include "core/player.h"
 #include "script/tokenizer.h"
 #include "statements/run.h"
+#include "statements/statement_replay.h"
 #include "values/values.h"
 
 namespace zev {
@@ -171,39 +172,63 @@ Value readDataItem(Player& p, bool isStringTarget, int32_t& slot) {
     storeVariable(p, row, itemValue(p, read));
 }
 
-// One variable of a read statement whose name is the decoded token at position at, after
-// tokensBefore tokens of the statement not yet read, when that name took the item at the
-// data cursor before (after the same search for a data line, if one is due): their looks at
-// the keyboard, the item stored and the token behind the name read, in one step. False,
-// with nothing done, when it did not or a key or the host may be due on the way.
-[[gnu::always_inline]] inline bool readTargetAgain(Player& p, uint32_t at, uint32_t tokensBefore) {
-    Tokenizer& t = p.tok;
-    RunState& run = p.run;
-    const CachedToken& name = t.cacheTable[at];
-    if (name.variableRow < 0) return false;
+// What the variable whose name is the decoded token at position at took before from the data
+// cursor (after the same search for a data line, if one is due), with the looks at the
+// keyboard of the search and the item added to tokens; null when it did not.
+[[gnu::always_inline]] inline const DataRead* knownRead(const Player& p, uint32_t at,
+                                                        uint32_t& tokens) {
+    const RunState& run = p.run;
+    const CachedToken& name = p.tok.cacheTable[at];
+    if (name.variableRow < 0) return nullptr;
     uint32_t cursor = run.dataCursor;
-    uint32_t tokens = tokensBefore + 2;  // with the name and the token behind it
     if (!run.dataPositioned) {
         const DataFind& find = run.dataFinds[cursor];
-        if (find.tokens == 0) return false;
+        if (find.tokens == 0) return nullptr;
         cursor = find.cursorAfter;
         tokens += find.tokens;
     }
     const int32_t slot = run.dataReadAt[2 * cursor + name.nameIsString];
-    if (slot < 0) return false;
+    if (slot < 0) return nullptr;
     const DataRead& read = run.dataReads[slot];
-    if (read.targetAt != at || !keyboardQuietFor(p, tokens + read.tokens)) return false;
-    Value& stored = p.variables.rows[name.variableRow].value;
-    if (read.item == DataRead::Item::Number && !stored.isString())
-        stored = Value::ofNumber(read.number);
+    if (read.targetAt != at) return nullptr;
+    tokens += read.tokens;
+    return &read;
+}
+
+// Whether storing the item read noted needs no memory, and so cannot fail.
+bool storesInPlace(const Player& p, const CachedToken& name, const DataRead& read) {
+    return read.item == DataRead::Item::Number &&
+           !p.variables.rows[name.variableRow].value.isString();
+}
+
+// Stores the item read noted into the variable of the name and moves the data cursor on;
+// the token start reading the item left.
+[[gnu::always_inline]] inline uint32_t takeKnownRead(Player& p, const CachedToken& name,
+                                                     const DataRead& read) {
+    if (storesInPlace(p, name, read))
+        p.variables.rows[name.variableRow].value = Value::ofNumber(read.number);
     else
         storeItemAgain(p, name.variableRow, read);
+    p.run.dataCursor = read.cursorAfter;
+    p.run.dataPositioned = true;
+    return read.tokenStartIsEntry ? name.start : read.tokenStart;
+}
+
+// One variable of a read statement whose name is the decoded token at position at, after
+// tokensBefore tokens of the statement not yet read, when that name took the item at the
+// data cursor before: their looks at the keyboard, the item stored and the token behind the
+// name read, in one step. False, with nothing done, when it did not or a key or the host may
+// be due on the way.
+[[gnu::always_inline]] inline bool readTargetAgain(Player& p, uint32_t at, uint32_t tokensBefore) {
+    Tokenizer& t = p.tok;
+    uint32_t tokens = tokensBefore + 2;  // with the name and the token behind it
+    const DataRead* read = knownRead(p, at, tokens);
+    if (!read || !keyboardQuietFor(p, tokens)) return false;
+    const CachedToken& name = t.cacheTable[at];
+    t.tokenStart = takeKnownRead(p, name, *read);
     CachedToken& behind = t.cacheTable[name.end];
-    t.tokenStart = read.tokenStartIsEntry ? name.start : read.tokenStart;
     applyToken(t, behind);
     t.current = &behind;
-    run.dataCursor = read.cursorAfter;
-    run.dataPositioned = true;
     return true;
 }
 
@@ -275,6 +300,33 @@ void execRead(Player& p) {
     prepareDataTables(p);
     if (!readTargetAgain(p, p.tok.readPosition, 0)) readTarget(p);
     finishRead(p);
+}
+
+std::optional<int32_t> replayRead(Player& p, StatementEnd& end) {
+    Tokenizer& t = p.tok;
+    CachedToken& keyword = t.cacheTable[t.readPosition];
+    if (!end.token) {
+        if (!readAgain(p, keyword)) return std::nullopt;
+        // Of one variable: the token behind its name is the last the statement read.
+        const bool oneVariable = t.current == &t.cacheTable[t.cacheTable[keyword.end].end];
+        if (!oneVariable) end.foldLooks = 0;
+        if (end.foldLooks) foldBehind(p, end, 3);  // the keyword, the name, the token behind
+        return kStatementUnrecorded;
+    }
+    const CachedToken& name = t.cacheTable[keyword.end];
+    uint32_t tokens = 0;
+    const DataRead* read = knownRead(p, keyword.end, tokens);
+    // A text item is stored as readAgain stores it, so that running out of memory comes
+    // after the same looks at the keyboard and with the statements behind not yet counted.
+    if (!read || !storesInPlace(p, name, *read)) {
+        if (!readAgain(p, keyword)) return std::nullopt;
+        return kStatementUnrecorded;
+    }
+    if (!enterWay(p, end, tokens)) return std::nullopt;
+    t.tokenStart = takeKnownRead(p, name, *read);
+    int32_t next;
+    leaveWay(p, end, next);
+    return next;
 }
 
 bool readAgain(Player& p, CachedToken& keyword) {

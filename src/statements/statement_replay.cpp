@@ -34,6 +34,12 @@ bool observedKind(const Tokenizer& t, const CachedToken& first, StatementRecord&
         record.expression = t.cacheTable[first.end].expression;
         return record.expression >= 0;
     }
+    if (token.tokenCode == kReset) {
+        const CachedToken& label = t.cacheTable[first.end];
+        record.kind = Kind::Reset;
+        record.position = static_cast<uint32_t>(label.label);
+        return label.decoded && label.label >= 0;
+    }
     return token.tokenCode == kGoto || token.tokenCode == kGosub;
 }
 
@@ -57,10 +63,14 @@ int32_t recordByTokens(Player& p) {
         case kIf:
         case kGoto:
         case kGosub:
+        case kReset:
             return kStatementUnrecorded;
         case kReturn:
             record.kind = Kind::Return;
             record.ends[0].token = &first;
+            return addRecord(p, first, record);
+        case kRead:
+            record.kind = Kind::Read;
             return addRecord(p, first, record);
         case kNext: {
             CachedToken& after = t.cacheTable[first.end];
@@ -97,6 +107,7 @@ void recordStatement(Player& p, const StatementWatch& watch) {
     }
     const StatementRecord& record =
         first.statement >= 0 ? p.run.statements[first.statement] : fresh;
+    if (record.kind == Kind::Read) return;  // its end is learnt by the read itself
     int32_t value = 0;
     if (record.kind == Kind::If && !computeCompiled(p, record.expression, value)) return;
     const int way = record.kind == Kind::If && value != 0;
@@ -146,6 +157,24 @@ void foldFollowing(Player& p, StatementEnd& end) {
         end.nextRecord = kStatementUnrecorded;
     }
     end.foldLooks = 0;
+}
+
+bool foldBehind(Player& p, StatementEnd& end, uint32_t polls) {
+    --end.foldLooks;
+    const int32_t index = p.tok.cacheTable[p.tok.readPosition].statement;
+    if (index == kStatementUnrecorded) return false;
+    const StatementEnd* behind = index >= 0 && p.run.statements[index].kind == Kind::Plain
+                                     ? &p.run.statements[index].ends[0]
+                                     : nullptr;
+    if (behind && !behind->token) return false;
+    if (!behind || behind->polls + polls > kMostFoldedPolls) {
+        end.foldLooks = 0;
+        return false;
+    }
+    end = *behind;
+    end.folded += 1;
+    end.polls += polls;
+    return true;
 }
 
 }  // namespace zev

@@ -1,15 +1,17 @@
 // Statements replayed in one step. A statement that ran by its known way (a line end, a goto
-// or gosub, the assignment or the if of a compiled number) is recorded for each way through
-// it, with the tokenizer as it left it and the looks at the keyboard it took; taking the
-// same way again is then one step, with the same looks at the keyboard counted off at once.
-// A return and a next without a name are recorded from their tokens alone.
+// or gosub, the assignment or the if of a compiled number, a reset) is recorded for each way
+// through it, with the tokenizer as it left it and the looks at the keyboard it took; taking
+// the same way again is then one step, with the same looks at the keyboard counted off at once.
+// A return, a next without a name and a read are recorded from their tokens alone.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/player.h"
 #include "platform/machine.h"
 #include "script/tokenizer.h"
+#include "statements/data.h"
 #include "values/compiled_number.h"
 #include "values/expression.h"
 #include "values/values.h"
@@ -32,16 +34,29 @@ StatementWatch watchStatement(const Player& p);
 void recordStatement(Player& p, const StatementWatch& watch);
 // Takes the statement behind end into it when that one always goes the same way.
 void foldFollowing(Player& p, StatementEnd& end);
+// For a statement that has just run, whose tokens are the same each time (polls looks at the
+// keyboard) but whose work is not: makes end the way through the statement at the read
+// position, with its looks and count, when that one always goes the same way; false, with
+// end as it was, otherwise. Looked at a few times while that one is not known yet.
+bool foldBehind(Player& p, StatementEnd& end, uint32_t polls);
+
+// The count of a for loop's variable once the loop has been counted on.
+[[gnu::always_inline]] inline int32_t steppedCount(const Value& counter,
+                                                   const ControlFrame& frame) {
+    return static_cast<int32_t>(static_cast<uint32_t>(counter.number) +
+                                static_cast<uint32_t>(frame.step));
+}
+
+[[gnu::always_inline]] inline bool loopGoesOn(const ControlFrame& frame, int32_t count) {
+    return frame.step > 0 ? count <= frame.limit : count >= frame.limit;
+}
 
 // Counts the loop of a frame taken off the stack on, and goes back into its body, with the
 // frame put back, while it goes on; its variable holds a number.
 [[gnu::always_inline]] inline void countLoop(Player& p, const ControlFrame frame) {
     Value& counter = p.variables.rows[frame.variable].value;
-    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(counter.number) +
-                                           static_cast<uint32_t>(frame.step));
-    counter.number = v;
-    const bool goesOn = frame.step > 0 ? v <= frame.limit : v >= frame.limit;
-    if (goesOn) {
+    counter.number = steppedCount(counter, frame);
+    if (loopGoesOn(frame, counter.number)) {
         p.run.frames[p.run.frameCount++] = frame;
         p.tok.readPosition = frame.position;
     }
@@ -59,31 +74,16 @@ void foldFollowing(Player& p, StatementEnd& end);
     return true;
 }
 
-// A next of the for on top of the control stack: the token behind it is read and put back.
-[[gnu::always_inline]] inline bool replayNext(Player& p, const StatementEnd& end) {
-    RunState& run = p.run;
-    if (run.frameCount == 0) return false;
-    const ControlFrame& frame = run.frames[run.frameCount - 1];
-    if (frame.type != kFor || !p.variables.rows[frame.variable].value.isNumber() ||
-        !keyboardQuietFor(p, 2))
-        return false;
-    Tokenizer& t = p.tok;
-    applyToken(t, *end.token);
-    t.current = end.token;
-    t.previousTokenStart = t.tokenStart = end.tokenStart;
-    t.readPosition = end.token->start;
-    countLoop(p, run.frames[--run.frameCount]);
-    return true;
-}
-
-// The checks and counts of entering a way through a statement: false, with nothing done,
-// when its end is not known yet, the control stack is full for its gosub, the statement
-// budget runs out inside it or the keyboard wants a look.
-[[gnu::always_inline]] inline bool enterWay(Player& p, const StatementEnd& end) {
+// The checks and counts of entering a way through a statement, which looks at the keyboard
+// morePolls times beyond the way's own: false, with nothing done, when its end is not known
+// yet, the control stack is full for its gosub, the statement budget runs out inside it or
+// the keyboard wants a look.
+[[gnu::always_inline]] inline bool enterWay(Player& p, const StatementEnd& end,
+                                            uint32_t morePolls = 0) {
     RunState& run = p.run;
     if (end.pushesReturn && run.frameCount == kControlFrames) return false;
     // Each statement folded in counts, and may end the run, as the statement loop's would.
-    if (p.statementsLeft <= end.folded || !keyboardQuietFor(p, end.polls)) return false;
+    if (p.statementsLeft <= end.folded || !keyboardQuietFor(p, end.polls + morePolls)) return false;
     p.statementsLeft -= end.folded;
     if (end.pushesReturn) {
         ControlFrame frame;
@@ -110,6 +110,41 @@ void foldFollowing(Player& p, StatementEnd& end);
     } else {
         end.nextRecord = t.cacheTable[end.readPosition].statement;
     }
+}
+
+// A next of the for on top of the control stack: the token behind it is read and put back.
+// Going on into the body its record has learnt, the statements there run in the same step.
+[[gnu::always_inline]] inline bool replayNext(Player& p, StatementRecord& record, int32_t& next) {
+    RunState& run = p.run;
+    if (run.frameCount == 0) return false;
+    const ControlFrame& frame = run.frames[run.frameCount - 1];
+    if (frame.type != kFor) return false;
+    Value& counter = p.variables.rows[frame.variable].value;
+    if (!counter.isNumber()) return false;
+    const int32_t count = steppedCount(counter, frame);
+    const bool goesOn = loopGoesOn(frame, count);
+    StatementEnd& body = record.ends[1];
+    const bool intoBody = goesOn && body.token && record.position == frame.position;
+    if (intoBody ? !enterWay(p, body) : !keyboardQuietFor(p, 2)) return false;
+    Tokenizer& t = p.tok;
+    const StatementEnd& end = record.ends[0];
+    applyToken(t, *end.token);
+    t.current = end.token;
+    t.previousTokenStart = t.tokenStart = end.tokenStart;
+    t.readPosition = end.token->start;
+    counter.number = count;
+    if (!goesOn) {
+        --run.frameCount;
+        return true;
+    }
+    // The frame stays on the stack, below a gosub the body may have pushed.
+    t.readPosition = frame.position;
+    if (intoBody) {
+        leaveWay(p, body, next);
+    } else if (body.foldLooks && foldBehind(p, body, 2)) {  // the keyword and the token behind
+        record.position = frame.position;
+    }
+    return true;
 }
 
 // Runs the statement at the read position, whose record is index, as the record says, with
@@ -144,7 +179,19 @@ void foldFollowing(Player& p, StatementEnd& end);
         case Kind::Return:
             return replayReturn(p, record.ends[0]);
         case Kind::Next:
-            return replayNext(p, record.ends[0]);
+            return replayNext(p, record, next);
+        case Kind::Read: {
+            // Through the value, so that next stays out of memory in the statement loop.
+            const std::optional<int32_t> behind = replayRead(p, record.ends[0]);
+            if (behind) next = *behind;
+            return behind.has_value();
+        }
+        case Kind::Reset:
+            if (!enterWay(p, record.ends[0])) return false;
+            p.run.dataPositioned = false;
+            p.run.dataCursor = record.position;
+            leaveWay(p, record.ends[0], next);
+            return true;
     }
     return false;
 }

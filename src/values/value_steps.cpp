@@ -219,7 +219,7 @@ class Scratch {
     uint32_t height() const { return height_; }
 
   private:
-    char bytes_[kScratchBytes];
+    char bytes_[kScratchBytes] = {};  // zeros, which the program's image gives for free
     uint32_t top_ = 0;
     uint32_t height_ = 0;
 };
@@ -233,8 +233,10 @@ void copyDown(char* at, const char* from, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) at[i] = from[i];
 }
 
-// A run never calls back into the evaluator, so one scratch area serves every run.
-thread_local Scratch scratch;
+// A run never calls back into the evaluator, so one scratch area serves every run. Not
+// thread-local: the process's thread-local block is written out whole at start, and the
+// player runs on one thread.
+constinit Scratch scratch;
 
 class ValueRun {
   public:
