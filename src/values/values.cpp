@@ -116,7 +116,8 @@ namespace {
 // The equals sign and the compiled expression behind it at position, read after tokensBefore
 // tokens and stored in the row as an assignment to a name that ends in $ (isText) or not would
 // store it; false, with nothing read, when there is none or the evaluator must read it.
-bool storeCompiled(Player& p, int row, bool isText, uint32_t position, uint32_t tokensBefore) {
+[[gnu::always_inline]] inline bool storeCompiled(Player& p, int row, bool isText, uint32_t position,
+                                                 uint32_t tokensBefore) {
     const CachedToken& equals = p.tok.cacheTable[position];
     if (!equals.decoded || !equals.token.tokenText || equals.token.tokenText[0] != '=')
         return false;
