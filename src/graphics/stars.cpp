@@ -15,20 +15,24 @@ constexpr const char* kStarFile = "star.lib";
 constexpr uint32_t kImageOffset = 256;
 constexpr uint32_t kImageBytes = 2560;  // four planes of 16 rows of 40 bytes
 constexpr uint32_t kPlaneBytes = 640;
-constexpr int kSpriteRows = 640;
 constexpr int kSpriteRowBytes = 5;
 
 // Row j of the table is row j mod 8 of sprite j div 8: sprites 0 to 39 lie side by side in
 // the upper band of the image, 40 to 79 in the lower band. The mask marks every pixel whose
 // colour is not 0.
 void convertSprites(const uint8_t* image, uint8_t* rows) {
-    for (int j = 0; j < kSpriteRows; ++j) {
-        const uint32_t at = 320 * (j / 320) + 40 * (j % 8) + (j / 8) % 40;
-        uint8_t* row = rows + kSpriteRowBytes * j;
-        row[0] = 0;
-        for (int k = 0; k < 4; ++k) {
-            row[1 + k] = image[kPlaneBytes * k + at];
-            row[0] |= row[1 + k];
+    for (uint32_t band = 0; band < 2; ++band) {
+        for (uint32_t sprite = 0; sprite < 40; ++sprite) {
+            for (uint32_t r = 0; r < 8; ++r) {
+                const uint32_t at = 320 * band + 40 * r + sprite;
+                uint8_t* row = rows + kSpriteRowBytes * (320 * band + 8 * sprite + r);
+                uint8_t mask = 0;
+                for (uint32_t k = 0; k < 4; ++k) {
+                    row[1 + k] = image[kPlaneBytes * k + at];
+                    mask |= row[1 + k];
+                }
+                row[0] = mask;
+            }
         }
     }
 }
