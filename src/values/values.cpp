@@ -123,10 +123,12 @@ namespace {
         return false;
     Value& stored = p.variables.rows[row].value;
     const int32_t compiled = p.tok.cacheTable[equals.end].expression;
-    if (compiled <= kFirstValueExpression)
-        return storeValueExpression(p, compiled, tokensBefore + 1, isText, stored);
+    if (compiled < 0) {
+        return compiled <= kFirstValueExpression &&
+               storeValueExpression(p, compiled, tokensBefore + 1, isText, stored);
+    }
     int32_t number;
-    if (isText || !evaluateCompiledAt(p, equals.end, tokensBefore + 1, number)) return false;
+    if (isText || !evaluateCompiled(p, compiled, tokensBefore + 1, number)) return false;
     releaseValue(p, stored);
     stored = Value::ofNumber(number);
     return true;
