@@ -400,6 +400,28 @@ TEST(ChunkDecoder, AgreesWithReferenceOnWellFormedChunks) {
     }
 }
 
+// A long copy moved 16 bytes at a time may write up to 15 bytes past its end, which must
+// stay in the room: copies that end 0 to 20 bytes before the room does, one of them with the
+// longest overshoot.
+TEST(ChunkDecoder, LongCopyNearTheEndOfTheRoomWritesNothingPastIt) {
+    std::mt19937 rng(7);
+    constexpr uint32_t n = 401;
+    for (uint32_t gap = 0; gap <= 20; ++gap) {
+        Bytes s = {static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)};
+        s.reserve(200);  // in one piece: GCC 12 misreads the growth of a two-byte vector
+        putLiterals(s, 64, false, rng);
+        putCopy(s, 0, n - 64 - gap, false);
+        putLiterals(s, gap, true, rng);
+        s.resize(s.size() + 64, 0);  // the stream goes on past the chunk, as in a container
+        Bytes a(n + 32, 0xEE), b = a;
+        const ChunkResult ra = decodeChunk(s.data(), s.size(), a.data(), n);
+        const ChunkResult rb = referenceDecode(s.data(), s.size(), b.data(), n);
+        ASSERT_EQ(ra.status, ChunkStatus::Ok) << gap;
+        EXPECT_EQ(ra.consumed, rb.consumed) << gap;
+        EXPECT_EQ(a, b) << gap;
+    }
+}
+
 // ---------------------------------------------------------------- encoder
 
 struct Token {

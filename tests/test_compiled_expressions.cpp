@@ -251,6 +251,8 @@ TEST_F(PlayedScript, ErrorsInReplayedStatementsComeWhereASlowRunMeetsThem) {
         "for i = 1 to 4: if i < 3 then y = 1 else y = 2\nnext: else\n",
         "10 data 1, 2\nfor i = 1 to 4\nreset 10\nfor j = 1 to i\nread a\nnext\nnext\n",
         "for i = 1 to 3\nread a\nreset e\nnext\ndata 1\ne: x = 1\n",
+        "d = 2: for i = 1 to 3: d = d - 1: for j = 1 to 4 / d: next: next\n",
+        "x = 0\ntop: x = x + 1: for j = x to x + 1: if x < 80 then top\n",
     };
     for (const char* source : sources) EXPECT_EQ(expectQuickRunsAsSlow(source), 1) << source;
 }
@@ -334,6 +336,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "10 data \"q\", 5\nfor i = 1 to 300: reset 10: read a: read b: reset 10\n"
                    "read b\nnext: print a; b\n",
                    "qq\r\n"},
+        ResultCase{"fors_of_numbers_with_and_without_a_step",
+                   "c = 0\nfor i = 1 to 300: for j = i to j + 1: c = c + j: next\n"
+                   "for k = 1 to 3 step 2: c = c - k: next: next\nprint c\n",
+                   "89400\r\n"},
         ResultCase{"a_next_shared_by_two_loops",
                    "c = 0: k = 0\ntop: k = k + 1\n"
                    "if k = 1 then for i = 1 to 50: c = c + 1: goto n\n"

@@ -23,7 +23,8 @@ struct ChunkResult {
 };
 
 // Unpacks the chunk at src (avail bytes readable) into dst, which has room for `room` bytes.
-// Never reads or writes outside those ranges.
+// Never reads or writes outside those ranges. One thread decodes at a time: the bytes a
+// failing chunk puts back are kept in a buffer of the decoder's own.
 ChunkResult decodeChunk(const uint8_t* src, size_t avail, uint8_t* dst, size_t room);
 
 }  // namespace zev

@@ -112,6 +112,59 @@ void execFor(Player& p) {
     pushFrame(p, frame, kForTooDeep);
 }
 
+// A for statement without a step whose variable holds a number and whose start and limit are
+// compiled numbers, in one step: its looks at the keyboard, the start stored, the frame
+// pushed and the tokenizer left as reading it leaves it. False, with nothing done, for any
+// other, when its frame does not fit (reading it reports that) or the keyboard wants a look.
+// Out of the statement loop, which runs the statements of a loop's body more often.
+[[gnu::noinline]] bool forAgain(Player& p, const CachedToken& keyword) {
+    Tokenizer& t = p.tok;
+    // The name as read the second time, from its start once put back: that entry knows the row.
+    const CachedToken& written = t.cacheTable[keyword.end];
+    if (!written.decoded) return false;
+    const CachedToken& name = t.cacheTable[written.start];
+    if (!name.decoded || name.token.tokenKind != TokenKind::Name || name.variableRow < 0 ||
+        name.nameIsString || p.run.frameCount == kControlFrames)
+        return false;
+    const CachedToken& equals = t.cacheTable[name.end];
+    if (!equals.decoded || !equals.token.tokenText || equals.token.tokenText[0] != '=')
+        return false;
+    const int32_t startIndex = t.cacheTable[equals.end].expression;
+    if (startIndex < 0) return false;
+    const CompiledExpression& start = t.expressions[startIndex];
+    if (start.terminator->token.tokenCode != kTo) return false;
+    const int32_t limitIndex = t.cacheTable[start.terminator->end].expression;
+    if (limitIndex < 0) return false;
+    const CompiledExpression& limit = t.expressions[limitIndex];
+    if (limit.terminator->token.tokenCode == kStep) return false;
+    Value& counter = p.variables.rows[name.variableRow].value;
+    int32_t first, last;
+    if (!computeCompiled(p, startIndex, first)) return false;
+    // The limit is worked out with the start stored, as reading the statement does.
+    const Value before = counter;
+    counter = Value::ofNumber(first);
+    const bool limitKnown = computeCompiled(p, limitIndex, last);
+    counter = before;
+    // The keyword, the name read twice, the equals sign, the start, to read again, the limit
+    // and the token behind it read again.
+    if (!limitKnown || !keyboardQuietFor(p, start.tokens + limit.tokens + 6)) return false;
+    releaseValue(p, counter);
+    counter = Value::ofNumber(first);
+    CachedToken& end = *limit.terminator;
+    applyToken(t, end);
+    t.current = &end;
+    t.readPosition = end.start;
+    t.tokenStart = t.previousTokenStart = limit.lastStart;
+    ControlFrame frame;
+    frame.type = kFor;
+    frame.variable = name.variableRow;
+    frame.limit = last;
+    frame.step = 1;
+    frame.position = end.start;
+    p.run.frames[p.run.frameCount++] = frame;
+    return true;
+}
+
 bool sameLoopVariable(const char* written, const char* stored) {
     for (int i = 0; i < 4; ++i) {
         const uint8_t a = foldAscii(written[i]), b = foldAscii(stored[i]);
@@ -217,8 +270,8 @@ void execChain(Player& p) {
 
 // The statements whose reading is known from before, run without reading their tokens one
 // by one: a line end, a goto or gosub to a label found before, an assignment of a compiled
-// expression, an if of a compiled number, a read or a reset that repeats one before (a return
-// and a next are replayed from their tokens).
+// expression, an if of a compiled number, a for of compiled numbers, a read or a reset that
+// repeats one before (a return and a next are replayed from their tokens).
 // False, with nothing read, for any other statement or when the keyboard wants a look.
 bool runKnownStatement(Player& p) {
     Tokenizer& t = p.tok;
@@ -259,6 +312,7 @@ bool runKnownStatement(Player& p) {
         t.readPosition = static_cast<uint32_t>(target.label);
         return true;
     }
+    if (token.tokenCode == kFor) return forAgain(p, first);
     if (token.tokenCode == kRead) return readAgain(p, first);
     if (token.tokenCode == kReset) return resetAgain(p, first);
     return false;
