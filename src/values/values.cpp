@@ -113,6 +113,13 @@ void storeVariable(Player& p, int row, Value value) {
 
 namespace {
 
+// Kept out of the statement loop, whose numeric assignments it would crowd.
+[[gnu::noinline]] bool storeValueAt(Player& p, int32_t compiled, uint32_t tokensBefore, bool isText,
+                                    Value& stored) {
+    return compiled <= kFirstValueExpression &&
+           storeValueExpression(p, compiled, tokensBefore, isText, stored);
+}
+
 // The equals sign and the compiled expression behind it at position, read after tokensBefore
 // tokens and stored in the row as an assignment to a name that ends in $ (isText) or not would
 // store it; false, with nothing read, when there is none or the evaluator must read it.
@@ -123,10 +130,7 @@ namespace {
         return false;
     Value& stored = p.variables.rows[row].value;
     const int32_t compiled = p.tok.cacheTable[equals.end].expression;
-    if (compiled < 0) {
-        return compiled <= kFirstValueExpression &&
-               storeValueExpression(p, compiled, tokensBefore + 1, isText, stored);
-    }
+    if (compiled < 0) return storeValueAt(p, compiled, tokensBefore + 1, isText, stored);
     int32_t number;
     if (isText || !evaluateCompiled(p, compiled, tokensBefore + 1, number)) return false;
     releaseValue(p, stored);
