@@ -47,14 +47,14 @@ int execAssignment(Player& p);
         return nullptr;
     return &equals;
 }
-// A decoded name whose row is known and takes numbers.
-inline bool isNumberName(const CachedToken& name) {
-    return name.token.tokenKind == TokenKind::Name && name.variableRow >= 0 && !name.nameIsString;
+// A decoded name whose row is known.
+inline bool isKnownName(const CachedToken& name) {
+    return name.token.tokenKind == TokenKind::Name && name.variableRow >= 0;
 }
 // The assignment whose name is the decoded token at the read position, when the name's row
-// is known and takes numbers and the expression has been compiled: read and stored as the
-// statement loop and assignToName would. False, with nothing read, otherwise.
-bool assignCompiledNumber(Player& p, const CachedToken& name);
+// is known and the expression has been compiled: read and stored as the statement loop and
+// assignToName would. False, with nothing read, otherwise.
+bool assignCompiled(Player& p, const CachedToken& name);
 // The assignment once its name has been read (the statement loop's path).
 int assignToName(Player& p);
 
