@@ -161,7 +161,7 @@ void foldFollowing(Player& p, StatementEnd& end) {
 }
 
 bool foldBehind(Player& p, StatementEnd& end, uint32_t polls) {
-    --end.foldLooks;
+    if (!end.token) --end.foldLooks;
     const int32_t index = p.tok.cacheTable[p.tok.readPosition].statement;
     if (index == kStatementUnrecorded) return false;
     const StatementEnd* behind = index >= 0 && p.run.statements[index].kind == Kind::Plain
@@ -169,6 +169,8 @@ bool foldBehind(Player& p, StatementEnd& end, uint32_t polls) {
                                      : nullptr;
     if (behind && !behind->token) return false;
     if (!behind || behind->polls + polls > kMostFoldedPolls) {
+        // A way learnt before is not that of this start: forgotten, and not looked for again.
+        end = StatementEnd{};
         end.foldLooks = 0;
         return false;
     }
