@@ -77,6 +77,7 @@ bool File::openBytes(const uint8_t* data, size_t size) {
 bool File::adopt(int fd) {
     fd_ = fd;
     next_ = end_ = 0;
+    offset_ = 0;
     atEnd_ = false;
     return true;
 }
@@ -100,9 +101,17 @@ int64_t File::length() {
     return st.st_size;
 }
 
+// A directory walk seeks to each header in turn: one buffer serves the headers it holds.
+// Only a regular file: a pipe refuses every seek.
 bool File::seek(uint32_t offset) {
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return fail();
-    next_ = end_ = 0;
+    const uint64_t bufferStart = offset_ - end_;
+    if (regular_ && end_ > 0 && offset >= bufferStart && offset - bufferStart <= end_) {
+        next_ = static_cast<uint32_t>(offset - bufferStart);
+    } else {
+        if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return fail();
+        offset_ = offset;
+        next_ = end_ = 0;
+    }
     atEnd_ = false;
     return true;
 }
@@ -128,10 +137,12 @@ int64_t File::read(void* buffer, uint32_t count) {
             lastError_ = errno;
             return done ? done : -1;
         }
+        offset_ += static_cast<uint64_t>(got);
         if (got == 0) {
             atEnd_ = true;
         } else if (direct) {
             done += static_cast<uint32_t>(got);
+            next_ = end_ = 0;  // the buffer's bytes no longer end at the offset
         } else {
             next_ = 0;
             end_ = static_cast<uint32_t>(got);
