@@ -45,7 +45,7 @@ uint32_t rowByteFlip(const uint8_t* header) {
 
 // Maps the file as it is: a library is at most 64000 bytes, and its length decides what it
 // costs the far heap. The file closes on every way out, the fatal ones included.
-uint32_t mapWholeFile(Player& p, File& f) {
+void mapWholeFile(Player& p, File& f) {
     const int64_t length = f.length();
     if (length < 0) fontError(p, f.lastErrorText());
     if (length > static_cast<int64_t>(kMaxFontFileSize)) fontError(p, "File too long: ");
@@ -55,8 +55,6 @@ uint32_t mapWholeFile(Player& p, File& f) {
     if (!f.map(static_cast<uint32_t>(length), lib.file)) fontError(p, f.lastErrorText());
     trackedHold(p, lib.file.data(), lib.file.size());
     lib.data = lib.file.data();
-    lib.size = lib.file.size();
-    return lib.size;
 }
 
 void walkRecords(Player& p, uint32_t length) {
@@ -95,7 +93,7 @@ void drawGlyphBox(Player& p, const GlyphBox& box) {
     const uint8_t background = p.colour.backgroundColour & 0xFF;
     const bool opaque = static_cast<int8_t>(background) < 16;
     const FontLibrary& lib = p.fontLibrary;
-    const uint32_t size = lib.size;
+    const uint32_t size = lib.file.size();
     setMapMask(p, 0x0F);
     setWriteMode(p, 2);
     for (uint32_t row = 0; row < box.height; ++row) {
@@ -142,7 +140,8 @@ void loadFontLibrary(Player& p) {
         reportMissingSideFile(p, kFontFile);
         fontError(p, "File not found: ");
     }
-    const uint32_t length = mapWholeFile(p, f);
+    mapWholeFile(p, f);
+    const uint32_t length = p.fontLibrary.file.size();
     // The text screen's character generator comes from the same bytes, also when a later
     // record is bad.
     p.pc.textFont = textFontFromLibrary({p.fontLibrary.data, length});

@@ -14,11 +14,10 @@ inline constexpr uint32_t kGridBytes = 4805;
 
 inline constexpr int kMaxFonts = 16;
 
-// The file as it is, mapped; glyphs are read through fontLibraryByte.
+// The file as it is, mapped; data is where its bytes start.
 struct FontLibrary {
     FileMapping file;
     const uint8_t* data = nullptr;
-    uint32_t size = 0;
     int fontCount = 0;
     std::array<uint16_t, kMaxFonts> fontOffsets{};
     bool loaded = false;
