@@ -41,7 +41,8 @@ bool File::open(const std::string& path) {
         ::close(fd);
         return false;
     }
-    return adopt(fd);
+    adopt(fd);
+    return true;
 }
 
 bool File::openRegular(const std::string& path) {
@@ -71,15 +72,15 @@ bool File::openBytes(const uint8_t* data, size_t size) {
         return false;
     }
     regular_ = true;
-    return adopt(fd);
+    adopt(fd);
+    return true;
 }
 
-bool File::adopt(int fd) {
+void File::adopt(int fd) {
     fd_ = fd;
     next_ = end_ = 0;
     offset_ = 0;
     atEnd_ = false;
-    return true;
 }
 
 bool File::fail() {
@@ -95,7 +96,7 @@ void File::close() {
 int64_t File::length() {
     struct stat st;
     if (fstat(fd_, &st) != 0) {
-        lastError_ = errno;
+        fail();
         return -1;
     }
     return st.st_size;
@@ -154,10 +155,7 @@ int64_t File::read(void* buffer, uint32_t count) {
 bool File::map(uint32_t size, FileMapping& mapping) {
     mapping.unmap();
     void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
-    if (bytes == MAP_FAILED) {
-        lastError_ = errno;
-        return false;
-    }
+    if (bytes == MAP_FAILED) return fail();
     mapping.bytes_ = static_cast<const uint8_t*>(bytes);
     mapping.size_ = size;
     return true;

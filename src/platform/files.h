@@ -55,7 +55,7 @@ class File {
     const char* lastErrorText() const;
 
   private:
-    bool adopt(int fd);
+    void adopt(int fd);
     bool fail();  // false, with the system's error kept
 
     int fd_ = -1;
