@@ -33,8 +33,8 @@ uint32_t glyphDataEnd(const uint8_t* header, uint32_t record) {
 }
 
 // Fonts 9 to 16 pixels wide store each row as a little-endian word: the left byte comes
-// second in the file. Every record is 8 + 256 * n bytes from the start of the file, so its
-// glyph data start at an even offset and a byte's partner in its word is at ^ 1.
+// second in the file. The first record starts the file and each is 8 + 256 * n bytes long,
+// so glyph data start at an even offset and a byte's partner in its word is at ^ 1.
 uint32_t rowByteFlip(const uint8_t* header) {
     return widthBytes(header) == 2 ? 1 : 0;
 }
@@ -44,7 +44,11 @@ uint32_t rowByteFlip(const uint8_t* header) {
 }
 
 // Maps the file as it is: a library is at most 64000 bytes, and its length decides what it
-// costs the far heap. The file closes on every way out, the fatal ones included.
+// costs the far heap. The file closes on every way out, the fatal ones included. A library
+// replaced by rename while the player runs leaves the mapped one as it was; one truncated in
+// place by another program takes its pages away, and the next glyph read past the new end
+// ends the player. A second length check would cost a system call at every start and still
+// leave that window open, so there is none.
 void mapWholeFile(Player& p, File& f) {
     const int64_t length = f.length();
     if (length < 0) fontError(p, f.lastErrorText());
