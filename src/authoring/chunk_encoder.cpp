@@ -741,11 +741,11 @@ std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOpti
     return lengths;
 }
 
-// Whether the bytes of a parse beyond `head` cost more per byte than those before it.
+// Whether the bytes of a parse beyond `head` cost more per byte than those before it, i.e.
+// whether the whole costs more per byte than its head. Priced parses can pack a longer
+// prefix in fewer bytes (fewer tokens), so the tail's bytes are never formed by subtraction.
 bool tailIsDearer(const ParseState& st, uint32_t head, uint32_t n) {
-    const uint64_t headBytes = st.packed(head);
-    const uint64_t tailBytes = st.packed(n) - headBytes;
-    return tailBytes * head > headBytes * (n - head);
+    return uint64_t{st.packed(n)} * head > uint64_t{st.packed(head)} * n;
 }
 
 // Where the quick layout ends a chunk of which a parse of its longest form, n bytes from p,
