@@ -270,7 +270,7 @@ void execChain(Player& p) {
 
 // The statements whose reading is known from before, run without reading their tokens one
 // by one: a line end, a goto or gosub to a label found before, an assignment of a compiled
-// number, an if of a compiled number, a for of compiled numbers, a read or a reset that
+// expression, an if of a compiled number, a for of compiled numbers, a read or a reset that
 // repeats one before (a return and a next are replayed from their tokens).
 // False, with nothing read, for any other statement or when the keyboard wants a look.
 bool runKnownStatement(Player& p) {
@@ -278,7 +278,7 @@ bool runKnownStatement(Player& p) {
     CachedToken& first = t.cacheTable[t.readPosition];
     if (!first.decoded) return false;
     const TokenState& token = first.token;
-    if (token.tokenKind == TokenKind::Name) return assignCompiledNumber(p, first);
+    if (token.tokenKind == TokenKind::Name) return assignCompiled(p, first);
     if (token.tokenKind == TokenKind::Delimiter && token.tokenCode == kEndOfLine) {
         if (!keyboardQuietFor(p, 1)) return false;
         applyToken(t, first);

@@ -354,6 +354,10 @@ Value evaluateExpression(Player& p) {
     return readExpression(p, at);
 }
 
+bool evaluateCompiled(Player& p, int32_t compiled, uint32_t tokensBefore, int32_t& result) {
+    return runCompiled(p, p.tok.expressions[compiled], result, tokensBefore);
+}
+
 bool evaluateCompiledAt(Player& p, uint32_t position, uint32_t tokensBefore, int32_t& result) {
     Tokenizer& t = p.tok;
     const int32_t compiled = t.cacheTable ? t.cacheTable[position].expression : -1;

@@ -33,6 +33,8 @@ char* evaluateString(Player& p);
 // read as evaluateExpression would after reading the tokensBefore tokens that lead to it.
 // False, with nothing read, otherwise.
 bool evaluateCompiledAt(Player& p, uint32_t position, uint32_t tokensBefore, int32_t& result);
+// The same for the numeric expression compiled (an index of 0 or more) where it starts.
+bool evaluateCompiled(Player& p, int32_t compiled, uint32_t tokensBefore, int32_t& result);
 // The same, and then the token that ends it, as nextToken would read it again.
 bool evaluateCompiledThrough(Player& p, uint32_t position, uint32_t tokensBefore, int32_t& result);
 

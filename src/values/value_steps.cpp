@@ -428,7 +428,7 @@ bool runAsRead(Player& p, const CompiledExpression& c, uint32_t tokensBefore, Va
 // allocation is the result's own, and then the variable's old text is released.
 void storeOverText(Player& p, const Operand& r, uint64_t made, Value& stored) {
     p.pc.memory.countAllocations(made - 1);
-    if (trackedRenew(p, stored.text, r.length + 1)) {
+    if (!isLiteralText(p, stored.text) && trackedRenew(p, stored.text, r.length + 1)) {
         std::memmove(stored.text, r.text, r.length + 1);  // the result may be the old text itself
         return;
     }

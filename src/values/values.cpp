@@ -113,40 +113,36 @@ void storeVariable(Player& p, int row, Value value) {
 
 namespace {
 
-// The equals sign at position, when the token there is a decoded one.
-const CachedToken* equalsAt(const Player& p, uint32_t position) {
-    const CachedToken& equals = p.tok.cacheTable[position];
-    if (!equals.decoded || !equals.token.tokenText || equals.token.tokenText[0] != '=')
-        return nullptr;
-    return &equals;
+// Kept out of the statement loop, whose numeric assignments it would crowd.
+[[gnu::noinline]] bool storeValueAt(Player& p, int32_t compiled, uint32_t tokensBefore, bool isText,
+                                    Value& stored) {
+    return compiled <= kFirstValueExpression &&
+           storeValueExpression(p, compiled, tokensBefore, isText, stored);
 }
 
-// The equals sign and the compiled expression behind it at position, when they give a
-// number, read and stored in the row as an assignment would, after tokensBefore tokens.
-bool storeCompiledNumber(Player& p, int row, uint32_t position, uint32_t tokensBefore) {
-    const CachedToken* equals = equalsAt(p, position);
-    int32_t number;
-    if (!equals || !evaluateCompiledAt(p, equals->end, tokensBefore + 1, number)) return false;
+// The equals sign and the compiled expression behind it at position, read after tokensBefore
+// tokens and stored in the row as an assignment to a name that ends in $ (isText) or not would
+// store it; false, with nothing read, when there is none or the evaluator must read it.
+[[gnu::always_inline]] inline bool storeCompiled(Player& p, int row, bool isText, uint32_t position,
+                                                 uint32_t tokensBefore) {
+    const CachedToken& equals = p.tok.cacheTable[position];
+    if (!equals.decoded || !equals.token.tokenText || equals.token.tokenText[0] != '=')
+        return false;
     Value& stored = p.variables.rows[row].value;
+    const int32_t compiled = p.tok.cacheTable[equals.end].expression;
+    if (compiled < 0) return storeValueAt(p, compiled, tokensBefore + 1, isText, stored);
+    int32_t number;
+    if (isText || !evaluateCompiled(p, compiled, tokensBefore + 1, number)) return false;
     releaseValue(p, stored);
     stored = Value::ofNumber(number);
     return true;
 }
 
-// The same for an expression that gives a text or calls a function, stored in the row of a
-// name that ends in $ when isText.
-bool storeCompiledValue(Player& p, int row, bool isText, uint32_t position) {
-    const CachedToken* equals = equalsAt(p, position);
-    const int32_t compiled = equals ? p.tok.cacheTable[equals->end].expression : -1;
-    return compiled <= kFirstValueExpression &&
-           storeValueExpression(p, compiled, 1, isText, p.variables.rows[row].value);
-}
-
 }  // namespace
 
-bool assignCompiledNumber(Player& p, const CachedToken& name) {
-    return name.token.tokenKind == TokenKind::Name && name.variableRow >= 0 && !name.nameIsString &&
-           storeCompiledNumber(p, name.variableRow, name.end, 1);
+bool assignCompiled(Player& p, const CachedToken& name) {
+    return name.token.tokenKind == TokenKind::Name && name.variableRow >= 0 &&
+           storeCompiled(p, name.variableRow, name.nameIsString, name.end, 1);
 }
 
 int assignToName(Player& p) {
@@ -155,9 +151,7 @@ int assignToName(Player& p) {
     NormalisedName name{};
     if (!known) name = normaliseName(p.tok.tokenText);
     const bool isString = known ? nameToken->nameIsString : name.isString;
-    if (known && !isString && storeCompiledNumber(p, nameToken->variableRow, p.tok.readPosition, 0))
-        return nameToken->variableRow;
-    if (known && storeCompiledValue(p, nameToken->variableRow, isString, p.tok.readPosition))
+    if (known && storeCompiled(p, nameToken->variableRow, isString, p.tok.readPosition, 0))
         return nameToken->variableRow;
     nextToken(p);
     if (p.tok.tokenText[0] != '=') scriptError(p, kEqualsExpected);

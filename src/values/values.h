@@ -41,9 +41,9 @@ void storeVariable(Player& p, int row, Value value);
 
 int execAssignment(Player& p);
 // The assignment whose name is the decoded token at the read position, when the name's row
-// is known and takes numbers and the expression has been compiled: read and stored as the
-// statement loop and assignToName would. False, with nothing read, otherwise.
-bool assignCompiledNumber(Player& p, const CachedToken& name);
+// is known and the expression has been compiled: read and stored as the statement loop and
+// assignToName would. False, with nothing read, otherwise.
+bool assignCompiled(Player& p, const CachedToken& name);
 // The assignment once its name has been read (the statement loop's path).
 int assignToName(Player& p);
 
