@@ -422,6 +422,38 @@ TEST(ChunkDecoder, LongCopyNearTheEndOfTheRoomWritesNothingPastIt) {
     }
 }
 
+// Every length of the small-copy classes and their bounds, as a literal run and as a copy
+// from far back, once as the chunk's last token (copied exactly, the room ending with it)
+// and once with a long run behind it (moved wide): the bytes agree with the reference, and
+// nothing past the room changes.
+TEST(ChunkDecoder, ShortRunsAndFarCopiesOfEveryLengthUpTo70) {
+    std::mt19937 rng(33);
+    for (uint32_t len = 0; len <= 70; ++len)
+        for (const bool copy : {false, true})
+            for (const bool last : {true, false}) {
+                Bytes s(2);
+                putLiterals(s, 100, false, rng);  // sources at least 100 bytes back
+                if (copy)
+                    putCopy(s, 0, len, true);
+                else
+                    putLiterals(s, len, len <= kShortLiteralMax, rng);
+                if (!last) putLiterals(s, 200, false, rng);
+                const uint32_t n = 100 + len + (last ? 0 : 200);
+                s[0] = static_cast<uint8_t>(n & 0xFF);
+                s[1] = static_cast<uint8_t>(n >> 8);
+                Bytes a(n + 64);
+                for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i * 7 + 1);
+                Bytes b = a;
+                const ChunkResult ra = decodeChunk(s.data(), s.size(), a.data(), n);
+                const ChunkResult rb = referenceDecode(s.data(), s.size(), b.data(), n);
+                const std::string what = std::to_string(len) + (copy ? " copy" : " literals") +
+                                         (last ? " last" : " inside");
+                ASSERT_EQ(ra.status, ChunkStatus::Ok) << what;
+                EXPECT_EQ(ra.consumed, rb.consumed) << what;
+                EXPECT_EQ(a, b) << what;
+            }
+}
+
 // ---------------------------------------------------------------- encoder
 
 struct Token {

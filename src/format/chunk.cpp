@@ -10,10 +10,20 @@ ChunkResult fail(ChunkStatus status, uint32_t produced, size_t consumed) {
     return {status, produced, consumed};
 }
 
-// Copies exactly n bytes (n <= 32) between ranges that do not overlap, with at most two
-// fixed-size moves instead of a call.
+// Copies exactly n bytes (n <= 64) between ranges that do not overlap, with at most four
+// fixed-size moves from both ends instead of a call.
 inline void copySmall(uint8_t* out, const uint8_t* from, uint32_t n) {
-    if (n >= 16) {
+    if (n > 32) {
+        uint8_t a[16], b[16], c[16], d[16];
+        std::memcpy(a, from, 16);
+        std::memcpy(b, from + 16, 16);
+        std::memcpy(c, from + n - 32, 16);
+        std::memcpy(d, from + n - 16, 16);
+        std::memcpy(out, a, 16);
+        std::memcpy(out + 16, b, 16);
+        std::memcpy(out + n - 32, c, 16);
+        std::memcpy(out + n - 16, d, 16);
+    } else if (n >= 16) {
         uint8_t a[16], b[16];
         std::memcpy(a, from, 16);
         std::memcpy(b, from + n - 16, 16);
@@ -40,7 +50,7 @@ inline void copySmall(uint8_t* out, const uint8_t* from, uint32_t n) {
 }
 
 inline void copyBytes(uint8_t* out, const uint8_t* from, uint32_t n) {
-    if (n <= 32)
+    if (n <= 64)
         copySmall(out, from, n);
     else
         std::memcpy(out, from, n);
@@ -131,8 +141,8 @@ inline void wideOverlapping(uint8_t* out, size_t distance) {
 // changed. They are kept by aligned blocks of the destination, one block ahead of the wide
 // moves, which write at most kWideSpan bytes past the output: what a failure puts back lies
 // in the output's block and the next, so two slots that take turns hold it (and stay in the
-// cache). Not thread-local: the process's thread-local block is written out whole at start,
-// and every decoder runs on one thread.
+// cache). Not thread-local, which would add 2 KiB of zeroing to each thread's block at
+// its start: one thread decodes at a time.
 constexpr size_t kKeepBlock = 1024;
 uint8_t keptBlocks[2][kKeepBlock];
 
@@ -204,14 +214,7 @@ ChunkResult decodeCoded(const uint8_t* src, size_t avail, uint8_t* dst, uint32_t
                         return stop(ChunkStatus::Overrun, s, out);
                     if (length > static_cast<size_t>(sEnd - s))
                         return stop(ChunkStatus::Truncated, s, out);
-                    if (length <= 2 * kWide) {  // exactly, by moves from both ends
-                        move<16>(out, s);
-                        move<16>(out + 16, s + 16);
-                        move<16>(out + length - 32, s + length - 32);
-                        move<16>(out + length - 16, s + length - 16);
-                    } else {
-                        copyBytes(out, s, length);
-                    }
+                    copyBytes(out, s, length);
                     s += length;
                     out += length;
                     continue;
