@@ -147,5 +147,27 @@ TEST_F(GlyphTest, ReadsStopAtTheEndOfTheLibrary) {
     EXPECT_EQ(pixel(1, 100), 0);
 }
 
+// Boxes taller than their glyphs read on into the next record: its header as stored, a wide
+// font's glyph data left byte first, whichever font the box belongs to.
+TEST_F(GlyphTest, BoxesPastTheirFontReadTheNextRecordAsItsFontStoresIt) {
+    Bytes lib;
+    addRecord(lib, 8, 12, 2, [](int, int) { return 0xFFu; });
+    addRecord(lib, 16, 2, 2, [](int, int) { return 0x8001u; });
+    addRecord(lib, 8, 8, 1, [](int, int) { return 0u; });
+    writeSideFile("font.lib", lib);
+    setBackgroundColour(p, 9);
+    drawGlyph(p, 255, 0);  // rows 2 to 9 are font 1's header, rows 10 and 11 its glyph 0
+    const int narrowRows[][2] = {{0, 0xFF}, {2, 0xAA}, {3, 0x55}, {10, 0x80}, {11, 0x01}};
+    for (const auto& [y, bits] : narrowRows)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(pixel(x, y), bits >> (7 - x) & 1 ? 15 : 9) << x << "," << y;
+    selectFont(p, 1);
+    drawGlyph(p, 255, 1);  // row 1 is font 2's header: 0xAA then 0x55
+    const int wideRows[][2] = {{0, 0x8001}, {1, 0xAA55}};
+    for (const auto& [y, bits] : wideRows)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(pixel(8 + x, y), bits >> (15 - x) & 1 ? 15 : 9) << x << "," << y;
+}
+
 }  // namespace
 }  // namespace zev

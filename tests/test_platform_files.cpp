@@ -73,6 +73,37 @@ TEST_F(FilesTest, SeeksReadFromTheOffsetWhateverWasBuffered) {
     EXPECT_EQ(f.read(b, 8), 0);
 }
 
+// The file's bytes are all turned round on disk after the first read: a seek among the
+// buffered bytes still reads them, as it makes no system call; past them the file is read
+// again: after the buffer, across its end, after a read too large for it, and before it.
+TEST_F(FilesTest, SeeksAmongTheBufferedBytesReadThemWithoutTheSystem) {
+    const Bytes before = pattern(20000);
+    Bytes after = before;
+    for (uint8_t& b : after) b = static_cast<uint8_t>(~b);
+    writeFile(path, before);
+    File f;
+    ASSERT_TRUE(f.open(path.string()));
+    uint8_t b[8];
+    ASSERT_EQ(f.read(b, 8), 8);  // buffers bytes 0 to 4095
+    writeFile(path, after);
+    Bytes large(5000);
+    struct Step {
+        uint32_t offset;
+        uint32_t count;
+        int changedFrom;  // the first byte read from disk again, -1 for none
+    };
+    const Step steps[] = {{100, 8, -1},    {0, 8, -1},   {4090, 8, 6}, {4100, 8, 0},
+                          {8000, 5000, 0}, {9000, 8, 0}, {10, 8, 0}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(f.seek(s.offset));
+        ASSERT_EQ(f.read(large.data(), s.count), s.count) << s.offset;
+        for (uint32_t k = 0; k < s.count; ++k) {
+            const bool changed = s.changedFrom >= 0 && k >= static_cast<uint32_t>(s.changedFrom);
+            ASSERT_EQ(large[k], (changed ? after : before)[s.offset + k]) << s.offset << "+" << k;
+        }
+    }
+}
+
 // A file that grows after its end was read: nothing more until a seek, as the C library's
 // streams do.
 TEST_F(FilesTest, TheEndOnceMetStaysUntilASeek) {

@@ -270,21 +270,29 @@ struct ParseState {
     std::vector<uint32_t> bytes[2];
     std::vector<uint32_t> from[2];
     int64_t copyAfterCopy = 0;
+    // The choice between the two kinds for the first k bytes, made once when both are known:
+    // the parse windows compare these costs many times.
+    struct Settled {
+        int64_t best, beforeCopy;  // the cheapest cost; with a copy after it, its price too
+        Last last, lastBeforeCopy;
+    };
+    std::vector<Settled> settled;
     std::vector<uint32_t> reachEnd;  // end'(i)
     std::vector<uint32_t> qShortLit, qLongLit, qShortCopy, qLongCopy;
     std::vector<Extra> pending, active;
 
-    // The kind the cheapest parse of the first k bytes ends in (a copy on ties).
-    Last last(uint32_t k) const { return cost[kCopy][k] <= cost[kRun][k] ? kCopy : kRun; }
-    int64_t best(uint32_t k) const { return cost[last(k)][k]; }
-    // The kind the cheapest parse of the first k bytes ends in when a copy follows.
-    Last lastBeforeCopy(uint32_t k) const {
-        return cost[kCopy][k] + copyAfterCopy <= cost[kRun][k] ? kCopy : kRun;
+    // The cheapest parse of the first k bytes ends in a copy on ties; the one a copy follows
+    // too, when the copy's price behind a copy does not outweigh it.
+    void settle(uint32_t k) {
+        const int64_t run = cost[kRun][k], copy = cost[kCopy][k];
+        const int64_t copyThenCopy = copy + copyAfterCopy;
+        settled[k] = {std::min(copy, run), std::min(copyThenCopy, run), copy <= run ? kCopy : kRun,
+                      copyThenCopy <= run ? kCopy : kRun};
     }
-    int64_t bestBeforeCopy(uint32_t k) const {
-        const Last e = lastBeforeCopy(k);
-        return cost[e][k] + (e == kCopy ? copyAfterCopy : 0);
-    }
+    Last last(uint32_t k) const { return settled[k].last; }
+    int64_t best(uint32_t k) const { return settled[k].best; }
+    Last lastBeforeCopy(uint32_t k) const { return settled[k].lastBeforeCopy; }
+    int64_t bestBeforeCopy(uint32_t k) const { return settled[k].beforeCopy; }
     // The packed bytes of the cheapest parse of the first k bytes.
     uint32_t packed(uint32_t k) const { return bytes[last(k)][k]; }
 };
@@ -317,6 +325,7 @@ void parse(const std::vector<uint16_t>& length, ParseState& st, const Prices& pr
         st.bytes[e].assign(n + 1, 0);
         st.from[e].assign(n + 1, 0);
     }
+    st.settled.resize(n + 1);
     st.reachEnd.resize(n + 1);
     for (auto* q : {&st.qShortLit, &st.qLongLit, &st.qShortCopy, &st.qLongCopy}) q->resize(n + 1);
     st.pending.clear();
@@ -330,6 +339,7 @@ void parse(const std::vector<uint16_t>& length, ParseState& st, const Prices& pr
         }
     }
     st.cost[kRun][0] = 0;
+    st.settle(0);
     MinQueue shortLit{st.qShortLit.data()}, longLit{st.qLongLit.data()};
     MinQueue shortCopy{st.qShortCopy.data()}, longCopy{st.qLongCopy.data()};
     const auto litKey = [&](uint32_t j) { return st.best(j) - static_cast<int64_t>(j) * kUnit; };
@@ -416,6 +426,7 @@ void parse(const std::vector<uint16_t>& length, ParseState& st, const Prices& pr
         st.cost[kCopy][k] = copyCost;
         st.from[kCopy][k] = copyFrom;
         st.bytes[kCopy][k] = copyPacked;
+        st.settle(k);
     }
 }
 
@@ -741,11 +752,11 @@ std::vector<uint32_t> chooseChunks(std::span<const uint8_t> data, const PackOpti
     return lengths;
 }
 
-// Whether the bytes of a parse beyond `head` cost more per byte than those before it.
+// Whether the bytes of a parse beyond `head` cost more per byte than those before it, i.e.
+// whether the whole costs more per byte than its head. Priced parses can pack a longer
+// prefix in fewer bytes (fewer tokens), so the tail's bytes are never formed by subtraction.
 bool tailIsDearer(const ParseState& st, uint32_t head, uint32_t n) {
-    const uint64_t headBytes = st.packed(head);
-    const uint64_t tailBytes = st.packed(n) - headBytes;
-    return tailBytes * head > headBytes * (n - head);
+    return uint64_t{st.packed(n)} * head > uint64_t{st.packed(head)} * n;
 }
 
 // Where the quick layout ends a chunk of which a parse of its longest form, n bytes from p,

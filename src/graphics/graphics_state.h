@@ -14,21 +14,12 @@ inline constexpr uint32_t kGridBytes = 4805;
 
 inline constexpr int kMaxFonts = 16;
 
-// Where the glyph data of a font 9 to 16 pixels wide lies, whose rows are little-endian words.
-struct WordRows {
-    uint32_t begin;
-    uint32_t end;
-};
-
-// The file as it is, mapped; glyphs are read through fontLibraryByte.
+// The file as it is, mapped; data is where its bytes start.
 struct FontLibrary {
     FileMapping file;
     const uint8_t* data = nullptr;
-    uint32_t size = 0;
     int fontCount = 0;
     std::array<uint16_t, kMaxFonts> fontOffsets{};
-    std::array<WordRows, kMaxFonts> wordRows{};
-    int wordRowsCount = 0;
     bool loaded = false;
 };
 

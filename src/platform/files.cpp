@@ -41,7 +41,8 @@ bool File::open(const std::string& path) {
         ::close(fd);
         return false;
     }
-    return adopt(fd);
+    adopt(fd);
+    return true;
 }
 
 bool File::openRegular(const std::string& path) {
@@ -71,14 +72,15 @@ bool File::openBytes(const uint8_t* data, size_t size) {
         return false;
     }
     regular_ = true;
-    return adopt(fd);
+    adopt(fd);
+    return true;
 }
 
-bool File::adopt(int fd) {
+void File::adopt(int fd) {
     fd_ = fd;
     next_ = end_ = 0;
+    offset_ = 0;
     atEnd_ = false;
-    return true;
 }
 
 bool File::fail() {
@@ -94,15 +96,23 @@ void File::close() {
 int64_t File::length() {
     struct stat st;
     if (fstat(fd_, &st) != 0) {
-        lastError_ = errno;
+        fail();
         return -1;
     }
     return st.st_size;
 }
 
+// A directory walk seeks to each header in turn: one buffer serves the headers it holds.
+// Only a regular file: a pipe refuses every seek.
 bool File::seek(uint32_t offset) {
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return fail();
-    next_ = end_ = 0;
+    const uint64_t bufferStart = offset_ - end_;
+    if (regular_ && end_ > 0 && offset >= bufferStart && offset - bufferStart <= end_) {
+        next_ = static_cast<uint32_t>(offset - bufferStart);
+    } else {
+        if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return fail();
+        offset_ = offset;
+        next_ = end_ = 0;
+    }
     atEnd_ = false;
     return true;
 }
@@ -128,10 +138,12 @@ int64_t File::read(void* buffer, uint32_t count) {
             lastError_ = errno;
             return done ? done : -1;
         }
+        offset_ += static_cast<uint64_t>(got);
         if (got == 0) {
             atEnd_ = true;
         } else if (direct) {
             done += static_cast<uint32_t>(got);
+            next_ = end_ = 0;  // the buffer's bytes no longer end at the offset
         } else {
             next_ = 0;
             end_ = static_cast<uint32_t>(got);
@@ -143,10 +155,7 @@ int64_t File::read(void* buffer, uint32_t count) {
 bool File::map(uint32_t size, FileMapping& mapping) {
     mapping.unmap();
     void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
-    if (bytes == MAP_FAILED) {
-        lastError_ = errno;
-        return false;
-    }
+    if (bytes == MAP_FAILED) return fail();
     mapping.bytes_ = static_cast<const uint8_t*>(bytes);
     mapping.size_ = size;
     return true;

@@ -55,15 +55,17 @@ class File {
     const char* lastErrorText() const;
 
   private:
-    bool adopt(int fd);
+    void adopt(int fd);
     bool fail();  // false, with the system's error kept
 
     int fd_ = -1;
-    // Unread bytes of the last read into the buffer lie in [next_, end_); the end of the
-    // file, once met, stays met until a seek, as in the C library's streams.
+    // Unread bytes of the last read into the buffer lie in [next_, end_), and the buffer ends
+    // where the system's file offset is; a seek among its bytes moves within it. The end of
+    // the file, once met, stays met until a seek, as in the C library's streams.
     char buffer_[4096];
     uint32_t next_ = 0;
     uint32_t end_ = 0;
+    uint64_t offset_ = 0;  // the system's
     bool atEnd_ = false;
     int lastError_ = 0;
     bool regular_ = false;

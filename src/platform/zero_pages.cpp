@@ -16,24 +16,21 @@ struct Mapping {
     bool written;  // its pages are handed back before it is used again
 };
 
-// The pages given back, so that the bytes read as zeros again and cost nothing until
-// written; false where the system cannot (the browser's memory is one block, whose pages
-// stay as they are).
-bool handPagesBack(uint8_t* bytes, size_t size) {
-#if defined(__EMSCRIPTEN__)
-    (void)bytes;
-    (void)size;
-    return false;
-#else
-    return madvise(bytes, size, MADV_DONTNEED) == 0;
-#endif
-}
-
+// The browser's memory is one block, whose pages stay as they are.
 #if defined(__EMSCRIPTEN__)
 constexpr bool kPagesGoBack = false;
 #else
 constexpr bool kPagesGoBack = true;
 #endif
+
+// Zero again: where the system can, the pages go back, so that they read as zeros and cost
+// nothing until written.
+void zeroAgain(uint8_t* bytes, size_t size) {
+    if constexpr (kPagesGoBack) {
+        if (madvise(bytes, size, MADV_DONTNEED) == 0) return;
+    }
+    std::memset(bytes, 0, size);
+}
 
 // Released mappings, kept for the next machine of the process (a harness's next run), and
 // windows mapped ahead. The player is single-threaded, and so is every machine's video memory.
@@ -54,7 +51,7 @@ uint8_t* takeKept(size_t bytes) {
         if (k.kept[i].size != bytes) continue;
         const Mapping m = k.kept[i];
         k.kept[i] = k.kept[--k.count];
-        if (m.written && !handPagesBack(m.bytes, m.size)) std::memset(m.bytes, 0, m.size);
+        if (m.written) zeroAgain(m.bytes, m.size);
         return m.bytes;
     }
     return nullptr;
@@ -93,7 +90,7 @@ ZeroedBytes::~ZeroedBytes() {
 }
 
 void ZeroedBytes::clear() {
-    if (bytes_ && !handPagesBack(bytes_, size_)) std::memset(bytes_, 0, size_);
+    if (bytes_) zeroAgain(bytes_, size_);
 }
 
 ZeroedBytes::ZeroedBytes(const ZeroedBytes& other) : ZeroedBytes(other.size_) {
