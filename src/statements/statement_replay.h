@@ -142,10 +142,11 @@ bool foldBehind(Player& p, StatementEnd& end, uint32_t polls);
     }
     // The frame stays on the stack, below a gosub the body may have pushed.
     t.readPosition = frame.position;
+    // A body left out though known is another loop's start, learnt again; one not known yet
+    // is looked at while foldLooks lasts.
     if (intoBody) {
         leaveWay(p, body, next);
-    } else if ((body.token ? record.position != frame.position : body.foldLooks != 0) &&
-               foldBehind(p, body, 2)) {  // the keyword and the token behind
+    } else if ((body.token || body.foldLooks) && foldBehind(p, body, 2)) {
         record.position = frame.position;
     }
     return true;
