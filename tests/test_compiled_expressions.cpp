@@ -344,7 +344,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "c = 0: k = 0\ntop: k = k + 1\n"
                    "if k = 1 then for i = 1 to 50: c = c + 1: goto n\n"
                    "for i = 1 to 50: c = c + 2: goto n\nn: next\nif k < 2 then top\nprint c\n",
-                   "150\r\n"}),
+                   "150\r\n"},
+        ResultCase{"a_next_shared_by_three_loops_whose_bodies_start_at_a_line_end",
+                   "c = 0: k = 0\ntop: k = k + 1\nif k = 1 then goto first\n"
+                   "if k = 2 then goto second\nfor i = 1 to 50\nc = c + 4: goto n\n"
+                   "first: for i = 1 to 50\nc = c + 1: goto n\n"
+                   "second: for i = 1 to 50\nc = c + 2: goto n\n"
+                   "n: next\nif k < 3 then top\nprint c\n",
+                   "350\r\n"}),
     CaseName());
 
 }  // namespace

@@ -123,13 +123,12 @@ void execFor(Player& p) {
     const CachedToken& written = t.cacheTable[keyword.end];
     if (!written.decoded) return false;
     const CachedToken& name = t.cacheTable[written.start];
-    if (!name.decoded || name.token.tokenKind != TokenKind::Name || name.variableRow < 0 ||
-        name.nameIsString || p.run.frameCount == kControlFrames)
+    if (!name.decoded || !isKnownName(name) || name.nameIsString ||
+        p.run.frameCount == kControlFrames)
         return false;
-    const CachedToken& equals = t.cacheTable[name.end];
-    if (!equals.decoded || !equals.token.tokenText || equals.token.tokenText[0] != '=')
-        return false;
-    const int32_t startIndex = t.cacheTable[equals.end].expression;
+    const CachedToken* equals = equalsAt(p, name.end);
+    if (!equals) return false;
+    const int32_t startIndex = t.cacheTable[equals->end].expression;
     if (startIndex < 0) return false;
     const CompiledExpression& start = t.expressions[startIndex];
     if (start.terminator->token.tokenCode != kTo) return false;

@@ -94,6 +94,8 @@ void recordStatement(Player& p, const StatementWatch& watch) {
     Tokenizer& t = p.tok;
     CachedToken& first = t.cacheTable[watch.start];
     if (first.statement == -1) return;
+    // A read's record is made from its tokens; its end is learnt by the read itself.
+    if (first.statement >= 0 && p.run.statements[first.statement].kind == Kind::Read) return;
     // Only a way taken with the keyboard quiet and the host left alone is the same each time.
     uint32_t polls = 0;
     if (!watch.quiet || !keyboardQuiet(p) || !p.pc.pollsSince(watch.polls, polls) || polls == 0)
@@ -107,7 +109,6 @@ void recordStatement(Player& p, const StatementWatch& watch) {
     }
     const StatementRecord& record =
         first.statement >= 0 ? p.run.statements[first.statement] : fresh;
-    if (record.kind == Kind::Read) return;  // its end is learnt by the read itself
     int32_t value = 0;
     if (record.kind == Kind::If && !computeCompiled(p, record.expression, value)) return;
     const int way = record.kind == Kind::If && value != 0;
@@ -160,7 +161,7 @@ void foldFollowing(Player& p, StatementEnd& end) {
 }
 
 bool foldBehind(Player& p, StatementEnd& end, uint32_t polls) {
-    --end.foldLooks;
+    if (!end.token) --end.foldLooks;
     const int32_t index = p.tok.cacheTable[p.tok.readPosition].statement;
     if (index == kStatementUnrecorded) return false;
     const StatementEnd* behind = index >= 0 && p.run.statements[index].kind == Kind::Plain
@@ -168,6 +169,8 @@ bool foldBehind(Player& p, StatementEnd& end, uint32_t polls) {
                                      : nullptr;
     if (behind && !behind->token) return false;
     if (!behind || behind->polls + polls > kMostFoldedPolls) {
+        // A way learnt before is not that of this start: forgotten, and not looked for again.
+        end = StatementEnd{};
         end.foldLooks = 0;
         return false;
     }

@@ -36,8 +36,11 @@ void recordStatement(Player& p, const StatementWatch& watch);
 void foldFollowing(Player& p, StatementEnd& end);
 // For a statement that has just run, whose tokens are the same each time (polls looks at the
 // keyboard) but whose work is not: makes end the way through the statement at the read
-// position, with its looks and count, when that one always goes the same way; false, with
-// end as it was, otherwise. Looked at a few times while that one is not known yet.
+// position, with its looks and count, when that one always goes the same way. False
+// otherwise: with end as it was while that one is not known yet, which end.foldLooks allows a
+// few times; with end forgotten and foldLooks 0 when it does not go the same way. Once made,
+// end.foldLooks is that of the way taken in: how often leaveWay still looks to fold what
+// follows it.
 bool foldBehind(Player& p, StatementEnd& end, uint32_t polls);
 
 // The count of a for loop's variable once the loop has been counted on.
@@ -139,9 +142,11 @@ bool foldBehind(Player& p, StatementEnd& end, uint32_t polls);
     }
     // The frame stays on the stack, below a gosub the body may have pushed.
     t.readPosition = frame.position;
+    // A body left out though known is another loop's start, learnt again; one not known yet
+    // is looked at while foldLooks lasts.
     if (intoBody) {
         leaveWay(p, body, next);
-    } else if (body.foldLooks && foldBehind(p, body, 2)) {  // the keyword and the token behind
+    } else if ((body.token || body.foldLooks) && foldBehind(p, body, 2)) {
         record.position = frame.position;
     }
     return true;

@@ -125,11 +125,10 @@ namespace {
 // store it; false, with nothing read, when there is none or the evaluator must read it.
 [[gnu::always_inline]] inline bool storeCompiled(Player& p, int row, bool isText, uint32_t position,
                                                  uint32_t tokensBefore) {
-    const CachedToken& equals = p.tok.cacheTable[position];
-    if (!equals.decoded || !equals.token.tokenText || equals.token.tokenText[0] != '=')
-        return false;
+    const CachedToken* equals = equalsAt(p, position);
+    if (!equals) return false;
     Value& stored = p.variables.rows[row].value;
-    const int32_t compiled = p.tok.cacheTable[equals.end].expression;
+    const int32_t compiled = p.tok.cacheTable[equals->end].expression;
     if (compiled < 0) return storeValueAt(p, compiled, tokensBefore + 1, isText, stored);
     int32_t number;
     if (isText || !evaluateCompiled(p, compiled, tokensBefore + 1, number)) return false;
@@ -141,8 +140,8 @@ namespace {
 }  // namespace
 
 bool assignCompiled(Player& p, const CachedToken& name) {
-    return name.token.tokenKind == TokenKind::Name && name.variableRow >= 0 &&
-           storeCompiled(p, name.variableRow, name.nameIsString, name.end, 1);
+    if (!isKnownName(name)) return false;
+    return storeCompiled(p, name.variableRow, name.nameIsString, name.end, 1);
 }
 
 int assignToName(Player& p) {

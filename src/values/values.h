@@ -40,6 +40,17 @@ CreatedVariable findOrCreateTokenVariable(Player& p);
 void storeVariable(Player& p, int row, Value value);
 
 int execAssignment(Player& p);
+// The equals sign at position, when the token there is a decoded one.
+[[gnu::always_inline]] inline const CachedToken* equalsAt(const Player& p, uint32_t position) {
+    const CachedToken& equals = p.tok.cacheTable[position];
+    if (!equals.decoded || !equals.token.tokenText || equals.token.tokenText[0] != '=')
+        return nullptr;
+    return &equals;
+}
+// A decoded name whose row is known.
+inline bool isKnownName(const CachedToken& name) {
+    return name.token.tokenKind == TokenKind::Name && name.variableRow >= 0;
+}
 // The assignment whose name is the decoded token at the read position, when the name's row
 // is known and the expression has been compiled: read and stored as the statement loop and
 // assignToName would. False, with nothing read, otherwise.
