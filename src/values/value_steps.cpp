@@ -456,7 +456,8 @@ bool storeValueExpression(Player& p, int32_t compiled, uint32_t tokensBefore, bo
     const CompiledExpression& c = t.expressions[kFirstValueExpression - compiled];
     const ResultForm form = resultForm(t.steps[c.firstStep + c.stepCount - 1]);
     const bool text = isText && form == ResultForm::TrackedText && stored.isString();
-    if (!text && !(!isText && form == ResultForm::Number && stored.isNumber())) return false;
+    const bool number = !isText && form == ResultForm::Number && stored.isNumber();
+    if (!text && !number) return false;
     ValueRun run(p);
     if (!runAsRead(p, c, tokensBefore, run)) return false;
     if (text) {
